@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "UninstallEntry.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <random>
@@ -554,8 +555,8 @@ bool LooksFullyQualified(const std::string& dir) {
 }
 
 TEST(InstallDirPropertyTest, RandomCommandLinesGiveEmptyTextOrAFullyQualifiedPrefix) {
-    const char* const pieces[] = {"\"",   " ",    "exe", ".exe", ".EXE", "\\", ":",
-                                  "C:\\", "\\\\", "a",   "Z",    "x y",  "."};
+    const char* const pieces[] = {"\"",   " ", "exe", ".exe", ".EXE", "\\", ":",  "C:\\",
+                                  "\\\\", "a", "Z",   "x y",  ".",    "/",  " /", "C:/"};
     std::mt19937 random(20261211);
     for (int i = 0; i < 5000; ++i) {
         std::string value;
@@ -571,8 +572,11 @@ TEST(InstallDirPropertyTest, RandomCommandLinesGiveEmptyTextOrAFullyQualifiedPre
         if (dir.empty()) {
             continue;
         }
-        const std::string unquoted = value.rfind('"', 0) == 0 ? value.substr(1) : value;
+        // Windows reads "/" as "\" in a path: the folder is written with backslashes only.
+        std::string unquoted = value.rfind('"', 0) == 0 ? value.substr(1) : value;
+        std::replace(unquoted.begin(), unquoted.end(), '/', '\\');
         EXPECT_TRUE(LooksFullyQualified(dir)) << Printable(value) << " gave " << Printable(dir);
+        EXPECT_EQ(dir.find('/'), std::string::npos) << Printable(value) << " gave " << Printable(dir);
         EXPECT_EQ(unquoted.rfind(dir, 0), 0u) << Printable(value) << " gave " << Printable(dir);
     }
 }

@@ -115,6 +115,7 @@ TEST_P(DeepInstallationTest, LeavesNoStrayFile) {
     ASSERT_LT(padding, 250u) << "the test's folder is too long to start with";
     installDir = installation.Path() + std::string(padding, 'd') + "\\";
     ASSERT_EQ((installDir + "bin\\").size(), c.folderLength);
+    ASSERT_FALSE(Exists(installDir)) << "left by an earlier run: " << installDir;
     std::vector<std::pair<std::string, std::string>> payload = {{"UDF\\A.udf", installedForms}};
     payload.emplace_back(c.programInstalled ? "bin\\Corvadmin.exe" : "bin\\c", installedProgram);
     AddInstaller(payload);
