@@ -1,6 +1,6 @@
 #include "LogFile.h"
-#include "RunLog.h"
 #include "Handles.h"
+#include "RunLog.h"
 #include "TestFiles.h"
 
 #include <aclapi.h>
@@ -59,7 +59,8 @@ TEST_F(LogFileTest, ALogOverTheLimitBecomesTheOldOneBeforeTheRunAppends) {
         const LogFile log(Place(100));
         EXPECT_TRUE(log.Append("next run\r\n"));
     }
-    EXPECT_EQ(ReadBytes(LogPath()).value_or(""), "new run\r\nnext run\r\n") << "at the limit it is not turned over";
+    EXPECT_EQ(ReadBytes(LogPath()).value_or(""), "new run\r\nnext run\r\n")
+        << "at the limit it is not turned over";
 }
 
 TEST_F(LogFileTest, ALogThatCannotBeOpenedWritesNothingAnywhere) {
@@ -68,23 +69,24 @@ TEST_F(LogFileTest, ALogThatCannotBeOpenedWritesNothingAnywhere) {
         const char* name;
         bool folderInPlace;
     };
-    for (const Case& c : {Case{"a folder in the log's place", true}, Case{"the log held open without sharing", false}}) {
+    for (const Case& c :
+         {Case{"a folder in the log's place", true}, Case{"the log held open without sharing", false}}) {
         SCOPED_TRACE(c.name);
         RemoveTree(LogPath());
         UniqueHandle holder;
         if (c.folderInPlace) {
             ASSERT_TRUE(MakeDirs(LogPath()));
         } else {
-            holder.reset(CreateFileA(LogPath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                                     nullptr));
+            holder.reset(CreateFileA(LogPath().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                     CREATE_ALWAYS, 0, nullptr));
             ASSERT_TRUE(holder.valid());
         }
         const LogFile log(Place());
         EXPECT_FALSE(log.IsOpen());
         EXPECT_FALSE(log.Append("lost\r\n"));
         holder.reset();
-        EXPECT_EQ(FileNamesIn(logs.Path() + "Software\\"), (c.folderInPlace ? std::set<std::string>{}
-                                                                             : std::set<std::string>{"Run.log"}));
+        EXPECT_EQ(FileNamesIn(logs.Path() + "Software\\"),
+                  (c.folderInPlace ? std::set<std::string>{} : std::set<std::string>{"Run.log"}));
         if (!c.folderInPlace) {
             EXPECT_EQ(ReadBytes(LogPath()).value_or("?"), "");
         }
@@ -105,7 +107,8 @@ TEST(LogFileLinkTest, ALinkedLogFolderIsNotWrittenThrough) {
 
     EXPECT_FALSE(log.IsOpen());
     EXPECT_FALSE(log.Append("lost\r\n"));
-    EXPECT_TRUE(FileNamesIn("C:\\corvane-linked\\Elsewhere-log\\").empty()) << "the folder the link names stays empty";
+    EXPECT_TRUE(FileNamesIn("C:\\corvane-linked\\Elsewhere-log\\").empty())
+        << "the folder the link names stays empty";
 }
 
 TEST(LogFileDecisionTest, OnlyAPlainFileWithOneNameIsWritten) {
@@ -114,10 +117,11 @@ TEST(LogFileDecisionTest, OnlyAPlainFileWithOneNameIsWritten) {
         DWORD links;
         bool writable;
     };
-    for (const Case& c : {Case{FILE_ATTRIBUTE_ARCHIVE, 1, true}, Case{FILE_ATTRIBUTE_NORMAL, 1, true},
-                          Case{FILE_ATTRIBUTE_ARCHIVE, 2, false}, Case{FILE_ATTRIBUTE_ARCHIVE, 0, false},
-                          Case{FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT, 1, false},
-                          Case{FILE_ATTRIBUTE_DIRECTORY, 1, false}, Case{INVALID_FILE_ATTRIBUTES, 1, false}}) {
+    for (const Case& c :
+         {Case{FILE_ATTRIBUTE_ARCHIVE, 1, true}, Case{FILE_ATTRIBUTE_NORMAL, 1, true},
+          Case{FILE_ATTRIBUTE_ARCHIVE, 2, false}, Case{FILE_ATTRIBUTE_ARCHIVE, 0, false},
+          Case{FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT, 1, false},
+          Case{FILE_ATTRIBUTE_DIRECTORY, 1, false}, Case{INVALID_FILE_ATTRIBUTES, 1, false}}) {
         EXPECT_EQ(IsWritableLogFile(c.attributes, c.links), c.writable)
             << "attributes 0x" << std::hex << c.attributes << ", links " << c.links;
     }
