@@ -53,6 +53,7 @@ class Replacement {
         ReplaceStep step = FirstReplaceStep(facts);
         ReplaceReport report;
         report.targetIsLink = facts.isReparsePoint;
+        report.targetIsFolder = facts.isFolder;
         while (!IsOutcome(step)) {
             const DWORD error = Take(step);
             if (error != ERROR_SUCCESS) {

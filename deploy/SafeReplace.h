@@ -30,6 +30,7 @@ struct ReplaceReport {
     bool renamedAside = false;   // the installed file was renamed aside (a running program)
     bool targetIsLink = false;   // the installed file is a link: nothing was written through it
     DWORD error = ERROR_SUCCESS; // the last error the system reported on the way; the failure's own
+    bool targetIsFolder = false; // a folder is where the file should be: it was left as it is
 };
 
 // Replaces target with a copy of source so that target is at every moment either the installed

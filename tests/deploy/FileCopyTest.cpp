@@ -195,6 +195,14 @@ TEST_F(CopyDirectoryFilesTest, InstalledFolderUnderAPatchFilesNameIsLeftAlone) {
     EXPECT_EQ(tally.failed, 1);
     EXPECT_EQ(tally.pending, 0);
     EXPECT_EQ(tally.copied, 4);
+    int foldersReported = 0;
+    for (const FileReport& file : tally.files) {
+        foldersReported += file.replace.targetIsFolder ? 1 : 0;
+        EXPECT_EQ(file.replace.targetIsFolder,
+                  file.target == AnsiString((target.Path() + "notes.txt").c_str()))
+            << file.target.c_str();
+    }
+    EXPECT_EQ(foldersReported, 1) << "the record says why that file failed";
     EXPECT_EQ(ReadBytes(target.Path() + "notes.txt\\mine.txt").value_or("(missing)"), "the user's");
     EXPECT_EQ(FileNamesIn(target.Path()),
               (std::set<std::string>{"archive.udf", "readonly.udf", "hidden.udf", "system.udf", "kept.udf"}))
