@@ -8,12 +8,16 @@ bool IsRefusal(DWORD error) {
     return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
 }
 
+// A folder is never scheduled: a rename at the restart would put a file in its place or fail there.
 ReplaceStep ScheduleUnlessRemote(const TargetFacts& target) {
-    return target.onNetworkShare ? ReplaceStep::Failed : ReplaceStep::ScheduleReplacement;
+    return target.onNetworkShare || target.isFolder ? ReplaceStep::Failed : ReplaceStep::ScheduleReplacement;
 }
 
 // The move was refused: the next way round the refusal that is left after step.
 ReplaceStep AfterRefusedMove(ReplaceStep step, const TargetFacts& target) {
+    if (target.isFolder) {
+        return ReplaceStep::Failed;
+    }
     if (step == ReplaceStep::MoveOver && target.isProtected) {
         return ReplaceStep::UnprotectAndMove;
     }
@@ -25,8 +29,10 @@ ReplaceStep AfterRefusedMove(ReplaceStep step, const TargetFacts& target) {
 
 } // namespace
 
+// A link or a folder fails before any temporary file is made: a folder renamed aside as if it were
+// a running program would be gone from its place for good.
 ReplaceStep FirstReplaceStep(const TargetFacts& target) {
-    return target.isReparsePoint ? ReplaceStep::Failed : ReplaceStep::CopyToTemporary;
+    return target.isReparsePoint || target.isFolder ? ReplaceStep::Failed : ReplaceStep::CopyToTemporary;
 }
 
 ReplaceStep NextReplaceStep(ReplaceStep step, DWORD error, const TargetFacts& target) {

@@ -28,6 +28,7 @@ enum class ReplaceStep {
 struct TargetFacts {
     bool exists = true;
     bool isReparsePoint = false; // a link: never written through
+    bool isFolder = false;       // a folder where the file should be: never renamed, replaced or scheduled
     bool isProtected = false;    // read-only, hidden or system
     bool onNetworkShare = false; // a UNC path: Windows carries out only local renames at a restart
 };

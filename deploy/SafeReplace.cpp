@@ -35,6 +35,7 @@ TargetFacts FactsAbout(const AnsiString& target, const ReplaceCalls& calls) {
     TargetFacts facts;
     facts.exists = attributes != INVALID_FILE_ATTRIBUTES;
     facts.isReparsePoint = facts.exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    facts.isFolder = facts.exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     facts.isProtected = facts.exists && (attributes & protectingAttributes) != 0;
     facts.onNetworkShare = IsNetworkPath(target);
     return facts;
@@ -52,6 +53,7 @@ class Replacement {
         ReplaceStep step = FirstReplaceStep(facts);
         ReplaceReport report;
         report.targetIsLink = facts.isReparsePoint;
+        report.targetIsFolder = facts.isFolder;
         while (!IsOutcome(step)) {
             const DWORD error = Take(step);
             if (error != ERROR_SUCCESS) {
@@ -89,15 +91,8 @@ class Replacement {
         }
     }
 
-    // GetTempFileNameA makes the file, so the name is unique in the folder when it is given.
-    DWORD MakeUniqueName(AnsiString& name) {
-        std::vector<char> buffer(MAX_PATH + 1);
-        if (calls_.getTempFileName(folder_.c_str(), temporaryPrefix, 0, buffer.data()) == 0) {
-            return LastErrorOf(FALSE);
-        }
-        name = AnsiString(buffer.data());
-        return ERROR_SUCCESS;
-    }
+    // The file is made with the name, so the name is unique in the folder when it is given.
+    DWORD MakeUniqueName(AnsiString& name) { return LastErrorOf(calls_.createTemporaryFile(folder_, name)); }
 
     DWORD CopyToTemporary() {
         const DWORD error = MakeUniqueName(temporary_);
@@ -192,8 +187,6 @@ AnsiString PlainPendingPath(AnsiString entry) {
 
 } // namespace
 
-const char temporaryPrefix[] = "cvl";
-
 ReplaceCalls::ReplaceCalls() : flushFile(FlushFileToDisk) {}
 
 BOOL WINAPI FlushFileToDisk(LPCSTR path) {
@@ -224,12 +217,6 @@ CopyOutcome ReplaceFileSafely(const AnsiString& source, const AnsiString& target
 ReplaceReport ReplaceFileReporting(const AnsiString& source, const AnsiString& target,
                                    const ReplaceCalls& calls) {
     return Replacement(source, target, calls).Run();
-}
-
-bool IsTemporaryName(const AnsiString& name) {
-    const AnsiString upper = name.UpperCase();
-    return upper.Length() > 7 && upper.SubString(1, 3) == AnsiString("CVL") &&
-           upper.SubString(upper.Length() - 3, 4) == AnsiString(".TMP");
 }
 
 bool IsScheduledPath(const AnsiString& path, const std::vector<AnsiString>& pendingEntries) {

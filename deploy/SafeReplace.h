@@ -2,6 +2,7 @@
 
 #include "AnsiString.h"
 #include "ReplaceLadder.h"
+#include "TemporaryName.h"
 
 #include <functional>
 #include <vector>
@@ -9,8 +10,7 @@
 
 // The Windows calls a replacement makes: the real ones by default, stand-ins in tests.
 struct ReplaceCalls {
-    std::function<UINT(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR name)> getTempFileName =
-        GetTempFileNameA;
+    std::function<BOOL(const AnsiString& folder, AnsiString& path)> createTemporaryFile = CreateTemporaryFile;
     std::function<BOOL(LPCSTR existing, LPCSTR newFile, BOOL failIfExists)> copyFile = CopyFileA;
     std::function<BOOL(LPCSTR path)> flushFile;
     std::function<BOOL(LPCSTR existing, LPCSTR newFile, DWORD flags)> moveFileEx = MoveFileExA;
@@ -30,6 +30,7 @@ struct ReplaceReport {
     bool renamedAside = false;   // the installed file was renamed aside (a running program)
     bool targetIsLink = false;   // the installed file is a link: nothing was written through it
     DWORD error = ERROR_SUCCESS; // the last error the system reported on the way; the failure's own
+    bool targetIsFolder = false; // a folder is where the file should be: it was left as it is
 };
 
 // Replaces target with a copy of source so that target is at every moment either the installed
@@ -42,13 +43,6 @@ CopyOutcome ReplaceFileSafely(const AnsiString& source, const AnsiString& target
 ReplaceReport ReplaceFileReporting(const AnsiString& source, const AnsiString& target,
                                    const ReplaceCalls& calls = ReplaceCalls());
 
-// The prefix of every temporary and renamed-aside file the replacement makes ("cvl1A2B.tmp"):
-// such a name never matches the product's own patterns, in its long or in its short form.
-extern const char temporaryPrefix[];
-
-// Whether a file name is of the replacement's temporary pattern ("cvl*.tmp").
-bool IsTemporaryName(const AnsiString& name);
-
 // Whether path is named in the entries of PendingFileRenameOperations ("\??\C:\dir\file", a
 // destination with a leading "!"), without regard to case.
 bool IsScheduledPath(const AnsiString& path, const std::vector<AnsiString>& pendingEntries);
@@ -57,5 +51,6 @@ bool IsScheduledPath(const AnsiString& path, const std::vector<AnsiString>& pend
 std::vector<AnsiString> ReadPendingRenames();
 
 // Deletes the temporary files an interrupted earlier run left in folder (with its trailing
-// backslash), except those that still wait to replace their target at the restart.
+// backslash), except those that still wait to replace their target at the restart. Only names of
+// the exact temporary shape (TemporaryName.h) go: any other file is the product's.
 void DeleteLeftoverTemporaries(const AnsiString& folder);

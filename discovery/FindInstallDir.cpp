@@ -63,24 +63,6 @@ bool IsDefinedVariable(const AnsiString& name) {
     return GetEnvironmentVariableA(name.c_str(), nullptr, 0) > 0;
 }
 
-AnsiString ExpandedVariables(const AnsiString& text) {
-    // The size reported includes the terminating zero; a variable may change between the two
-    // calls, so the expansion is repeated until the buffer was large enough.
-    DWORD size = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
-    for (int attempt = 0; size > 0 && attempt < 16; ++attempt) {
-        std::vector<char> expanded(size + 1);
-        const DWORD needed = ExpandEnvironmentStringsA(text.c_str(), expanded.data(), size + 1);
-        if (needed == 0) {
-            break;
-        }
-        if (needed <= size + 1) {
-            return AnsiString(expanded.data());
-        }
-        size = needed;
-    }
-    return text;
-}
-
 // The text of a value of the entry. Programs and Features expands a REG_EXPAND_SZ value before it
 // uses it; one from the 64-bit view names the folders a 64-bit program sees. A failed read leaves
 // the text empty, and empty text names no folder.
@@ -92,7 +74,25 @@ AnsiString ReadExpandedText(const AnsiString& key, const AnsiString& valueName, 
     if (type != REG_EXPAND_SZ) {
         return text;
     }
-    return ExpandedVariables(place.is64BitView ? With64BitFolderVariables(text, IsDefinedVariable) : text);
+    const AnsiString source = place.is64BitView ? With64BitFolderVariables(text, IsDefinedVariable) : text;
+    return ExpandedText(source, ExpandEnvironmentStringsA).value_or(AnsiString());
+}
+
+// A "/" that begins a word of a command line is a switch ("/x"), not a separator.
+bool StartsSwitch(const AnsiString& text, int position) {
+    return position > 1 && (text[position - 1] == ' ' || text[position - 1] == '\t');
+}
+
+// path with every "/" that starts no switch as "\", as Windows reads a path. "/" is never the
+// second byte of a double-byte character, so each one is a character of its own.
+AnsiString WithBackslashes(const AnsiString& path) {
+    std::string text = path.str();
+    for (int position = 1; position <= path.Length(); ++position) {
+        if (path[position] == '/' && !StartsSwitch(path, position)) {
+            text[static_cast<size_t>(position - 1)] = '\\';
+        }
+    }
+    return AnsiString(text.c_str());
 }
 
 bool IsFolder(const AnsiString& path) {
@@ -124,11 +124,12 @@ AnsiString ProgramPathOf(const AnsiString& commandLine) {
 }
 
 bool IsFullyQualifiedDirectory(const AnsiString& dir) {
-    return !dir.IsEmpty() && dir[dir.Length()] == '\\' && (IsDriveRoot(dir) || IsUncShare(dir));
+    return !dir.IsEmpty() && dir[dir.Length()] == '\\' && dir.Pos("/") == 0 &&
+           (IsDriveRoot(dir) || IsUncShare(dir));
 }
 
 AnsiString InstallDirFromUninstallString(const AnsiString& commandLine) {
-    const AnsiString dir = DirectoryPart(ProgramPathOf(commandLine));
+    const AnsiString dir = DirectoryPart(WithBackslashes(ProgramPathOf(commandLine)));
     return IsFullyQualifiedDirectory(dir) ? dir : AnsiString();
 }
 
@@ -140,6 +141,7 @@ AnsiString InstallDirFromInstallLocation(const AnsiString& location) {
     if (!dir.IsEmpty() && dir[dir.Length()] == '"') {
         dir.Delete(dir.Length(), 1);
     }
+    dir = WithBackslashes(dir);
     if (!dir.IsEmpty() && dir[dir.Length()] != '\\') {
         dir += "\\";
     }
@@ -171,6 +173,30 @@ AnsiString With64BitFolderVariables(const AnsiString& text, const VariableTest& 
         position += opening + closing;
     }
     return result;
+}
+
+std::optional<AnsiString> ExpandedText(const AnsiString& text, const Expander& expand) {
+    if (text.Length() > longestExpandableText) {
+        return std::nullopt;
+    }
+    // The size reported includes the terminating zero; a variable may change between the two
+    // calls, so the expansion is repeated until the buffer was large enough.
+    DWORD size = expand(text.c_str(), nullptr, 0);
+    for (int attempt = 0; size > 0 && attempt < 16; ++attempt) {
+        if (size - 1 > static_cast<DWORD>(longestExpandableText)) {
+            return std::nullopt;
+        }
+        std::vector<char> expanded(size + 1);
+        const DWORD needed = expand(text.c_str(), expanded.data(), size + 1);
+        if (needed == 0) {
+            break;
+        }
+        if (needed <= size + 1) {
+            return AnsiString(expanded.data());
+        }
+        size = needed;
+    }
+    return text;
 }
 
 AnsiString FindInstallDir(const AnsiString& productKey) {

@@ -3,7 +3,9 @@
 #include "AnsiString.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
+#include <windows.h>
 
 // The product's installation directory, with its trailing backslash. The product's uninstall
 // entry is looked for in three places, in this order: HKEY_LOCAL_MACHINE as this process sees it,
@@ -35,15 +37,17 @@ InstallDirSearch SearchInstallDir(const AnsiString& productKey);
 AnsiString ProgramPathOf(const AnsiString& commandLine);
 
 // The folder of the program that commandLine starts, or empty text unless that is a fully
-// qualified directory.
+// qualified directory. Windows takes "/" as a separator in the program's path, so the folder is
+// read with "/" as "\", except a "/" after a blank or a tab, which starts a switch ("remove.bat /x").
 AnsiString InstallDirFromUninstallString(const AnsiString& commandLine);
 
 // The folder an "InstallLocation" value names: without a leading and a trailing double-quote
-// character, with a trailing backslash; empty text unless that is a fully qualified directory.
+// character, "/" read as "\" as above, with a trailing backslash; empty text unless that is a fully
+// qualified directory.
 AnsiString InstallDirFromInstallLocation(const AnsiString& location);
 
 // A drive and root ("C:\...") or a UNC share ("\\server\share\..."), ending with "\", with no ":"
-// but the drive's.
+// but the drive's and no "/".
 bool IsFullyQualifiedDirectory(const AnsiString& dir);
 
 // Whether a path names an existing folder.
@@ -61,3 +65,15 @@ using VariableTest = std::function<bool(const AnsiString& name)>;
 // expanding it gives the folders a 64-bit program sees. References are read as Windows expands
 // them: from one "%" to the next.
 AnsiString With64BitFolderVariables(const AnsiString& text, const VariableTest& isDefined);
+
+// ExpandEnvironmentStringsA's signature: a stand-in in tests.
+using Expander = std::function<DWORD(LPCSTR source, LPSTR expanded, DWORD size)>;
+
+// The longest text ExpandEnvironmentStrings takes as its source and gives as its result: 32K
+// characters with the terminating zero. Wine's 32-bit one reads past a longer source and crashes;
+// a longer result comes back cut.
+constexpr int longestExpandableText = 32766;
+
+// text with its environment variables expanded by expand, or nothing when text or its expansion
+// is longer than longestExpandableText: such a value names no folder, and is never handed to expand.
+std::optional<AnsiString> ExpandedText(const AnsiString& text, const Expander& expand);

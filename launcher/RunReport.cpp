@@ -123,6 +123,9 @@ std::string FileLine(const FileReport& file) {
     if (replace.targetIsLink) {
         return target + ": failed: the installed file is a link; nothing was written through it";
     }
+    if (replace.targetIsFolder) {
+        return target + ": failed: a folder is where the file should be; it was left as it is";
+    }
     switch (replace.outcome) {
     case CopyOutcome::Copied:
         return target +

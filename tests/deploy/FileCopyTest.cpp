@@ -185,6 +185,31 @@ TEST_F(CopyDirectoryFilesTest, FailedCopiesAreCountedAndDoNotStopTheOthers) {
     EXPECT_EQ(Target("system.udf"), "new system.udf");
 }
 
+// An installed folder under a patch file's name is the user's, not a file of the patch: it stays
+// where it is with what it holds, that file fails, and the others are copied.
+TEST_F(CopyDirectoryFilesTest, InstalledFolderUnderAPatchFilesNameIsLeftAlone) {
+    ASSERT_TRUE(MakeDirs(target.Path() + "notes.txt"));
+    ASSERT_TRUE(WriteBytes(target.Path() + "notes.txt\\mine.txt", "the user's"));
+
+    const CopyTally tally = CopyDirectoryFiles(source.Path().c_str(), target.Path().c_str(), "*.*");
+    EXPECT_EQ(tally.failed, 1);
+    EXPECT_EQ(tally.pending, 0);
+    EXPECT_EQ(tally.copied, 4);
+    int foldersReported = 0;
+    for (const FileReport& file : tally.files) {
+        foldersReported += file.replace.targetIsFolder ? 1 : 0;
+        EXPECT_EQ(file.replace.targetIsFolder,
+                  file.target == AnsiString((target.Path() + "notes.txt").c_str()))
+            << file.target.c_str();
+    }
+    EXPECT_EQ(foldersReported, 1) << "the record says why that file failed";
+    EXPECT_EQ(ReadBytes(target.Path() + "notes.txt\\mine.txt").value_or("(missing)"), "the user's");
+    EXPECT_EQ(FileNamesIn(target.Path()),
+              (std::set<std::string>{"archive.udf", "readonly.udf", "hidden.udf", "system.udf", "kept.udf"}))
+        << "no temporary file is left";
+    EXPECT_EQ(Target("archive.udf"), "new archive.udf");
+}
+
 TEST_F(CopyDirectoryFilesTest, MissingTargetFolderIsNotCreated) {
     const std::string missing = target.Path() + "Missing\\";
     EXPECT_EQ(CopyDirectoryFiles(source.Path().c_str(), missing.c_str(), "*.*").failed, 5);

@@ -67,6 +67,14 @@ TargetFacts Remote() {
     facts.onNetworkShare = true;
     return facts;
 }
+// A folder where the installed file should be; it may carry read-only or be on a share as well.
+TargetFacts Folder(bool isProtected = false, bool onNetworkShare = false) {
+    TargetFacts facts;
+    facts.isFolder = true;
+    facts.isProtected = isProtected;
+    facts.onNetworkShare = onNetworkShare;
+    return facts;
+}
 
 struct LadderCase {
     ReplaceStep step;
@@ -77,7 +85,8 @@ struct LadderCase {
 
 std::ostream& operator<<(std::ostream& out, const LadderCase& c) {
     return out << StepName(c.step) << " error " << c.error << " exists " << c.target.exists << " protected "
-               << c.target.isProtected << " remote " << c.target.onNetworkShare;
+               << c.target.isProtected << " remote " << c.target.onNetworkShare << " folder "
+               << c.target.isFolder;
 }
 
 class ReplaceLadderTest : public testing::TestWithParam<LadderCase> {};
@@ -134,6 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
                        return facts;
                    }(),
                    S::Failed},
+        // A folder is never renamed aside, cleared or scheduled, whatever the system reports.
+        LadderCase{S::MoveOver, denied, Folder(), S::Failed},
+        LadderCase{S::MoveOver, sharing, Folder(), S::Failed},
+        LadderCase{S::MoveOver, denied, Folder(true), S::Failed},
+        LadderCase{S::UnprotectAndMove, denied, Folder(true), S::Failed},
+        LadderCase{S::RenameAside, sharing, Folder(), S::Failed},
+        LadderCase{S::MoveIn, denied, Folder(), S::RenameBack},
+        LadderCase{S::RenameBack, ok, Folder(), S::Failed},
+        LadderCase{S::RenameBack, denied, Folder(false, true), S::Failed},
         // An outcome stays an outcome.
         LadderCase{S::Copied, denied, Plain(), S::Copied}, LadderCase{S::Pending, ok, Plain(), S::Pending},
         LadderCase{S::Failed, ok, Plain(), S::Failed}));
@@ -142,6 +160,9 @@ TEST(ReplaceLadderStartTest, LinksAreNeverWrittenThrough) {
     TargetFacts link;
     link.isReparsePoint = true;
     EXPECT_EQ(FirstReplaceStep(link), ReplaceStep::Failed);
+    // A folder fails before any temporary file is made.
+    EXPECT_EQ(FirstReplaceStep(Folder()), ReplaceStep::Failed);
+    EXPECT_EQ(FirstReplaceStep(Folder(true)), ReplaceStep::Failed);
     EXPECT_EQ(FirstReplaceStep(Plain()), ReplaceStep::CopyToTemporary);
     EXPECT_EQ(FirstReplaceStep(Missing()), ReplaceStep::CopyToTemporary);
     EXPECT_EQ(OutcomeOf(ReplaceStep::Copied), CopyOutcome::Copied);
@@ -159,13 +180,14 @@ enum class Target {
     Running,  // a running program: refuses to be replaced, may be renamed (as Windows and Wine do)
     Held,     // held open without sharing by another process: neither replaced nor renamed
     ReadOnlyHeld,
-    Link, // reported as a reparse point (Wine cannot make a file link)
+    Link,   // reported as a reparse point (Wine cannot make a file link)
+    Folder, // a folder with a file in it where the installed file should be
 };
 
 // Calls made to fail, with the error Windows would give.
 enum Fault : unsigned {
     None = 0,
-    TempName = 1,       // GetTempFileNameA (no room for a new name)
+    TempName = 1,       // the temporary file cannot be made (no room for a new name)
     Copy = 2,           // CopyFileA into the temporary file (disk full)
     Flush = 4,          // FlushFileBuffers
     MoveOverFull = 8,   // the first move fails, not as a refusal
@@ -175,7 +197,7 @@ enum Fault : unsigned {
     Schedule = 128, // no administrator rights for PendingFileRenameOperations
 };
 
-enum class Content { Installed, Corrected, Absent };
+enum class Content { Installed, Corrected, Absent, FolderKept };
 
 struct WalkCase {
     const char* name;
@@ -183,7 +205,7 @@ struct WalkCase {
     unsigned faults;
     CopyOutcome outcome;
     Content content;
-    int temporariesLeft; // cvl*.tmp files beside the target afterwards
+    int temporariesLeft; // cvl-XXXXXXXX.tmp files beside the target afterwards
     int scheduledReplacements;
     int scheduledDeletions;
 };
@@ -201,7 +223,10 @@ class ReplaceWalkTest : public testing::TestWithParam<WalkCase> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(WriteBytes(source, "corrected"));
-        if (GetParam().target != Target::Missing) {
+        if (GetParam().target == Target::Folder) {
+            ASSERT_TRUE(MakeDirs(target));
+            ASSERT_TRUE(WriteBytes(target + "\\notes.txt", "the user's"));
+        } else if (GetParam().target != Target::Missing) {
             ASSERT_TRUE(WriteBytes(target, "installed"));
         }
         if (GetParam().target == Target::ReadOnly || GetParam().target == Target::ReadOnlyHeld) {
@@ -225,12 +250,9 @@ class ReplaceWalkTest : public testing::TestWithParam<WalkCase> {
     // The system as Windows behaves for the case's target, with the case's faults.
     ReplaceCalls Calls() {
         ReplaceCalls calls;
-        calls.getTempFileName = [this](LPCSTR dir, LPCSTR prefix, UINT unique, LPSTR name) -> UINT {
-            if (Fails(TempName)) {
-                SetLastError(ERROR_DISK_FULL);
-                return 0;
-            }
-            return GetTempFileNameA(dir, prefix, unique, name);
+        calls.createTemporaryFile = [this](const AnsiString& dir, AnsiString& path) -> BOOL {
+            ++namesMade;
+            return Fails(TempName) ? Fail(ERROR_DISK_FULL) : CreateTemporaryFile(dir, path);
         };
         calls.copyFile = [this](LPCSTR from, LPCSTR to, BOOL failIfExists) {
             return Fails(Copy) ? Fail(ERROR_DISK_FULL) : CopyFileA(from, to, failIfExists);
@@ -318,6 +340,7 @@ class ReplaceWalkTest : public testing::TestWithParam<WalkCase> {
     bool movedAside = false;
     bool movedOverOnce = false;
     std::string asideName;
+    int namesMade = 0;
 };
 
 TEST_P(ReplaceWalkTest, EndsAsTheLadderSaysAndLeavesNothingBehind) {
@@ -338,6 +361,12 @@ TEST_P(ReplaceWalkTest, EndsAsTheLadderSaysAndLeavesNothingBehind) {
         break;
     case Content::Absent:
         EXPECT_FALSE(Exists(target));
+        break;
+    case Content::FolderKept:
+        EXPECT_NE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u) << "still a folder";
+        EXPECT_EQ(ReadBytes(target + "\\notes.txt").value_or("(absent)"), "the user's");
+        EXPECT_EQ(FileNamesIn(folder.Path()), std::set<std::string>{}) << "nothing beside the folder";
+        EXPECT_EQ(namesMade, 0) << "no temporary name was made";
         break;
     }
     EXPECT_EQ(Temporaries(), c.temporariesLeft);
@@ -383,11 +412,12 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"ReadOnlyHeldOpenNoRestart", Target::ReadOnlyHeld, Schedule, O::Failed, C::Installed, 0, 0,
                  0},
         // Wine cannot make a file that is a reparse point: the attribute is reported by the stand-in.
-        WalkCase{"TargetIsALink", Target::Link, None, O::Failed, C::Installed, 0, 0, 0}),
+        WalkCase{"TargetIsALink", Target::Link, None, O::Failed, C::Installed, 0, 0, 0},
+        WalkCase{"TargetIsAFolder", Target::Folder, None, O::Failed, C::FolderKept, 0, 0, 0}),
     [](const testing::TestParamInfo<WalkCase>& param) { return param.param.name; });
 
 // On Windows a temporary copy of a read-only source is read-only itself, and DeleteFileA refuses
-// such a file. Wine's CopyFileA over the file GetTempFileNameA made does not carry the attribute
+// such a file. Wine's CopyFileA over the temporary file made empty does not carry the attribute
 // over, so the copy here does what Windows' does.
 TEST(ReplaceFileSafelyTest, ReadOnlySourceLeavesNoTemporaryWhenTheMoveFails) {
     const TempDir sourceDir("Patch");
@@ -432,34 +462,88 @@ TEST(ReplaceFileSafelyTest, ReadOnlySourceIsCopied) {
 
 // ---- names and leftovers ----------------------------------------------------------------------
 
-TEST(TemporaryNameTest, MatchesOnlyTheReplacementsOwnPattern) {
+TEST(TemporaryNameTest, NamesAreOfOneShapeAndOnlyThatShapeMatches) {
+    EXPECT_EQ(TemporaryNameFor(0x1A2B3C4D), AnsiString("cvl-1A2B3C4D.tmp"));
+    EXPECT_EQ(TemporaryNameFor(0), AnsiString("cvl-00000000.tmp"));
+    EXPECT_EQ(TemporaryNameFor(0xFFFFFFFF), AnsiString("cvl-FFFFFFFF.tmp"));
     struct Case {
         const char* name;
         bool temporary;
     };
     for (const Case& c :
-         {Case{"cvl1A2B.tmp", true}, Case{"CVLFFFF.TMP", true}, Case{"cvl0.tmp", true},
-          Case{"Forms.udf", false}, Case{"Forms.udf~", false}, Case{"cvl.tmp", false},
-          Case{"cvl1A2B.udf", false}, Case{"xcvl1.tmp", false}, Case{"Corvadmin.exe", false}}) {
+         {Case{"cvl-1A2B3C4D.tmp", true}, Case{"CVL-FFFFFFFF.TMP", true}, Case{"cvl-00000000.tmp", true},
+          Case{"cvl-abcdef09.Tmp", true},
+          // the shape GetTempFileNameA gave: a product may ship such a name
+          Case{"cvl0042.tmp", false}, Case{"cvl1A2B.tmp", false}, Case{"CVLFFFF.TMP", false},
+          Case{"cvl-1A2B3C4.tmp", false}, Case{"cvl-1A2B3C4D5.tmp", false}, Case{"cvl-1A2B3C4G.tmp", false},
+          Case{"cvl-1A2B 3C4.tmp", false}, Case{"cvl_1A2B3C4D.tmp", false}, Case{"cvl-1A2B3C4D.udf", false},
+          Case{"cvl-1A2B3C4D.tmp~", false}, Case{"xcvl-1A2B3C4D.tmp", false}, Case{"cvl-.tmp", false},
+          Case{"Forms.udf", false}, Case{"Corvadmin.exe", false}, Case{"", false}}) {
         EXPECT_EQ(IsTemporaryName(c.name), c.temporary) << c.name;
     }
 }
 
+TEST(TemporaryNameTest, PathsReachOnlyAsFarAsTheAnsiCalls) {
+    EXPECT_TRUE(FitsAnsiPath(std::string(MAX_PATH - 1, 'a').c_str()));
+    EXPECT_FALSE(FitsAnsiPath(std::string(MAX_PATH, 'a').c_str()));
+    EXPECT_TRUE(FitsAnsiPath(""));
+}
+
 TEST(TemporaryNameTest, NamesMadeForUseAreShortAndNeverOfTheProductsPatterns) {
     const TempDir dir("names");
-    std::vector<char> name(MAX_PATH + 1);
-    ASSERT_NE(GetTempFileNameA(dir.Path().c_str(), temporaryPrefix, 0, name.data()), 0u);
-    const std::string made(name.data());
-    const std::string file = made.substr(made.find_last_of('\\') + 1);
+    AnsiString made;
+    ASSERT_TRUE(CreateTemporaryFile(dir.Path().c_str(), made));
+    const std::string file = made.str().substr(made.str().find_last_of('\\') + 1);
     EXPECT_TRUE(IsTemporaryName(file.c_str())) << file;
-    EXPECT_LE(file.size(), 12u) << "an 8.3 name: a target near MAX_PATH still fits";
+    EXPECT_EQ(file.size(), 16u) << "short: a target near MAX_PATH still fits";
+    EXPECT_EQ(ReadBytes(made.str()).value_or("(absent)"), "") << "made empty, for the caller alone";
     std::vector<char> shortName(MAX_PATH + 1);
     ASSERT_NE(GetShortPathNameA(made.c_str(), shortName.data(), MAX_PATH), 0u);
-    for (const std::string& n : {made, std::string(shortName.data())}) {
+    for (const std::string& n : {made.str(), std::string(shortName.data())}) {
         const std::string upper = AnsiString(n.c_str()).UpperCase().str();
         EXPECT_EQ(upper.find(".UDF"), std::string::npos) << n;
         EXPECT_EQ(upper.find("CORVADMIN"), std::string::npos) << n;
     }
+    AnsiString second;
+    ASSERT_TRUE(CreateTemporaryFile(dir.Path().c_str(), second));
+    EXPECT_NE(second, made) << "each call makes a name of its own";
+}
+
+// A name that is taken, by a file or by a folder, is never opened: the next number is tried.
+TEST(TemporaryNameTest, TakenNamesArePassedOver) {
+    const TempDir dir("taken");
+    ASSERT_TRUE(WriteBytes(dir.Path() + "cvl-000000FE.tmp", "the product's"));
+    ASSERT_TRUE(MakeDirs(dir.Path() + "cvl-000000FF.tmp"));
+    AnsiString made;
+    ASSERT_TRUE(CreateTemporaryFileFrom(dir.Path().c_str(), 0xFE, made));
+    EXPECT_EQ(made.str(), dir.Path() + "cvl-00000100.tmp");
+    EXPECT_EQ(ReadBytes(dir.Path() + "cvl-000000FE.tmp").value_or(""), "the product's");
+    EXPECT_EQ(FileNamesIn(dir.Path()), (std::set<std::string>{"cvl-000000FE.tmp", "cvl-00000100.tmp"}));
+}
+
+// GetTempFileNameA needs a folder of at most MAX_PATH - 14 characters (Wine makes damaged names
+// beyond that). The name here fits beside the target as long as the whole path is within MAX_PATH,
+// and beyond that nothing is made: that file fails.
+TEST(TemporaryNameTest, NothingIsMadeBeyondTheAnsiCallsReach) {
+    const TempDir dir("long");
+    const size_t longest = MAX_PATH - 1 - 16; // the folder, with its backslash, that still fits
+    ASSERT_LT(dir.Path().size() + 2, longest);
+    const std::string fits = dir.Path() + std::string(longest - dir.Path().size() - 1, 'f') + "\\";
+    const std::string tooLong = dir.Path() + std::string(longest - dir.Path().size(), 'g') + "\\";
+    ASSERT_TRUE(MakeDirs(fits));
+    ASSERT_TRUE(MakeDirs(tooLong));
+
+    AnsiString made;
+    ASSERT_TRUE(CreateTemporaryFile(fits.c_str(), made));
+    EXPECT_EQ(made.Length(), MAX_PATH - 1);
+    EXPECT_TRUE(Exists(made.str()));
+
+    AnsiString none;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(CreateTemporaryFile(tooLong.c_str(), none));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_TRUE(none.IsEmpty());
+    EXPECT_EQ(FileNamesIn(tooLong), std::set<std::string>{}) << "no stray file";
 }
 
 TEST(ScheduledPathTest, ReadsBothFormsOfTheRegistryEntries) {
@@ -475,18 +559,23 @@ TEST(ScheduledPathTest, ReadsBothFormsOfTheRegistryEntries) {
     EXPECT_FALSE(IsScheduledPath("C:\\Corvane\\UDF\\cvl12.tmp", {}));
 }
 
+// Only the launcher's own names go: a file of the old shape may as well be the product's.
 TEST(LeftoverTest, TemporariesOfAnInterruptedRunAreDeletedOnTheNext) {
     const TempDir dir("leftovers");
-    for (const char* name : {"cvl1.tmp", "CVLAB.TMP", "Forms.udf", "other.tmp", "cvl2.udf"}) {
+    for (const char* name :
+         {"cvl-00000001.tmp", "CVL-ABCDEF12.TMP", "Forms.udf", "other.tmp", "cvl-00000002.udf", "cvl0042.tmp",
+          "CVLAB.TMP", "cvl-0000001.tmp", "cvl-ABCDEFGH.tmp"}) {
         ASSERT_TRUE(WriteBytes(dir.Path() + name, "x"));
     }
-    ASSERT_TRUE(SetFileAttributesA((dir.Path() + "CVLAB.TMP").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesA((dir.Path() + "CVL-ABCDEF12.TMP").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(MakeDirs(dir.Path() + "cvl-00000003.tmp"));
     DeleteLeftoverTemporaries(dir.Path().c_str());
-    EXPECT_FALSE(Exists(dir.Path() + "cvl1.tmp"));
-    EXPECT_FALSE(Exists(dir.Path() + "CVLAB.TMP")) << "read-only leftovers go too";
-    for (const char* name : {"Forms.udf", "other.tmp", "cvl2.udf"}) {
-        EXPECT_TRUE(Exists(dir.Path() + name)) << name;
-    }
+    EXPECT_FALSE(Exists(dir.Path() + "cvl-00000001.tmp"));
+    EXPECT_FALSE(Exists(dir.Path() + "CVL-ABCDEF12.TMP")) << "read-only leftovers go too";
+    EXPECT_TRUE(Exists(dir.Path() + "cvl-00000003.tmp")) << "a folder is never a leftover";
+    EXPECT_EQ(FileNamesIn(dir.Path()),
+              (std::set<std::string>{"Forms.udf", "other.tmp", "cvl-00000002.udf", "cvl0042.tmp", "CVLAB.TMP",
+                                     "cvl-0000001.tmp", "cvl-ABCDEFGH.tmp"}));
 }
 
 // ---- folders that are links ---------------------------------------------------------------------

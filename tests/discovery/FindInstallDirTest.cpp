@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "UninstallEntry.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <random>
@@ -50,7 +51,16 @@ INSTANTIATE_TEST_SUITE_P(
         UninstallCase{"uninst.exe /x", ""}, UninstallCase{"\\Apps\\uninst.exe", ""},
         UninstallCase{"C:\\x:y\\uninst.exe", ""},
         UninstallCase{"%ProgramFiles%\\Corvane\\uninst.exe", ""}, // not expanded: no drive
-        UninstallCase{"", ""}));
+        // Windows takes "/" as a separator; a "/" that starts a word is a switch.
+        UninstallCase{"\"C:/Program Files/Corvane/UNINSTALL.EXE\" /x", "C:\\Program Files\\Corvane\\"},
+        UninstallCase{"C:/Program Files/Corvane/unins000.exe /SILENT", "C:\\Program Files\\Corvane\\"},
+        UninstallCase{"C:\\Program Files/Corvane\\uninst.exe", "C:\\Program Files\\Corvane\\"},
+        UninstallCase{"D:/Corvane/remove.bat /x", "D:\\Corvane\\"},
+        UninstallCase{"D:\\Corvane\\remove.bat /x", "D:\\Corvane\\"},
+        UninstallCase{"D:\\Corvane\\remove.bat /x\\y", ""}, // the folder would reach into a switch
+        UninstallCase{"//srv/apps/Corvane/uninst.exe", "\\\\srv\\apps\\Corvane\\"},
+        UninstallCase{"\"//?/C:/Apps/Corvane/uninst.exe\"", ""}, // as "\\\\?\\C:\\...": refused
+        UninstallCase{"/Apps/Corvane/uninst.exe", ""}, UninstallCase{"", ""}));
 
 struct LocationCase {
     const char* value; // what "InstallLocation" holds
@@ -79,7 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
                     LocationCase{"\\\\srv", ""}, LocationCase{"Corvane", ""}, LocationCase{"Corvane\\", ""},
                     LocationCase{"\\Apps\\Corvane", ""}, LocationCase{"C:Apps", ""},
                     LocationCase{"C:\\Apps\\uninst.exe /x:y", ""}, LocationCase{"\"\"", ""},
-                    LocationCase{"\"", ""}, LocationCase{"", ""}));
+                    LocationCase{"\"", ""}, LocationCase{"", ""},
+                    // Windows takes "/" as a separator.
+                    LocationCase{"C:/Program Files/Corvane", "C:\\Program Files\\Corvane\\"},
+                    LocationCase{"C:\\Program Files/Corvane", "C:\\Program Files\\Corvane\\"},
+                    LocationCase{"\"C:/Apps/Corvane/\"", "C:\\Apps\\Corvane\\"}, LocationCase{"C:/", "C:\\"},
+                    LocationCase{"//srv/apps/Corvane", "\\\\srv\\apps\\Corvane\\"},
+                    LocationCase{"//?/C:/Apps/Corvane", ""}, LocationCase{"/Apps/Corvane", ""},
+                    LocationCase{"C:/Apps /x", ""}));
 
 struct CandidateCase {
     const char* name;
@@ -162,6 +179,66 @@ INSTANTIATE_TEST_SUITE_P(
                     VariablesCase{"C:\\Program Files\\Corvane", true, "C:\\Program Files\\Corvane"},
                     VariablesCase{"", true, ""}));
 
+struct ExpansionCase {
+    const char* name;
+    int sourceLength;
+    int expandedLength; // what the stand-in expansion gives
+    bool expanded;      // a text comes back (else the value names no folder)
+};
+
+std::ostream& operator<<(std::ostream& out, const ExpansionCase& c) {
+    return out << c.name;
+}
+
+// ExpandEnvironmentStrings takes at most 32,766 characters and gives at most as many: a longer
+// source is never handed to it (Wine's 32-bit one crashes on it), a longer result is not used.
+class ExpandedTextTest : public testing::TestWithParam<ExpansionCase> {};
+
+TEST_P(ExpandedTextTest, TakesOnlyWhatExpandEnvironmentStringsCanHold) {
+    const ExpansionCase& c = GetParam();
+    int calls = 0;
+    const std::string result(static_cast<size_t>(c.expandedLength), 'x');
+    const Expander expand = [&](LPCSTR, LPSTR expanded, DWORD size) -> DWORD {
+        ++calls;
+        if (expanded != nullptr && size > result.size()) {
+            lstrcpyA(expanded, result.c_str());
+        }
+        return static_cast<DWORD>(result.size() + 1);
+    };
+    const std::optional<AnsiString> text =
+        ExpandedText(std::string(static_cast<size_t>(c.sourceLength), 's').c_str(), expand);
+    ASSERT_EQ(text.has_value(), c.expanded);
+    if (c.expanded) {
+        EXPECT_EQ(text->Length(), c.expandedLength);
+    }
+    if (c.sourceLength > longestExpandableText) {
+        EXPECT_EQ(calls, 0) << "a source that long is never handed to the expansion";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExpandedTextTest,
+                         testing::Values(ExpansionCase{"Short", 20, 40, true},
+                                         ExpansionCase{"LongestSource", 32766, 32766, true},
+                                         ExpansionCase{"SourceOneTooLong", 32767, 32767, false},
+                                         ExpansionCase{"SourceFarTooLong", 70000, 10, false},
+                                         ExpansionCase{"LongestExpansion", 30, 32766, true},
+                                         ExpansionCase{"ExpansionOneTooLong", 30, 32767, false},
+                                         ExpansionCase{"ExpansionFarTooLong", 30, 70000, false}),
+                         [](const testing::TestParamInfo<ExpansionCase>& param) { return param.param.name; });
+
+// The same limits with the system's own expansion: the longest source comes back whole, and the
+// ones that crash Wine's 32-bit expansion or come back cut are passed over.
+TEST(ExpandedTextSystemTest, LongestTextIsExpandedLongerOnesAreNot) {
+    const Expander system = ExpandEnvironmentStringsA;
+    const std::string longest(32766, 'a');
+    EXPECT_EQ(ExpandedText(longest.c_str(), system).value_or("").str(), longest);
+    EXPECT_FALSE(ExpandedText(std::string(32767, 'a').c_str(), system).has_value());
+    ASSERT_TRUE(SetEnvironmentVariableA("CorvaneExpansionTest", std::string(20000, 'b').c_str()));
+    EXPECT_FALSE(ExpandedText("%CorvaneExpansionTest%%CorvaneExpansionTest%", system).has_value());
+    EXPECT_EQ(ExpandedText("C:\\%CorvaneExpansionTest%", system).value_or("").Length(), 20003);
+    SetEnvironmentVariableA("CorvaneExpansionTest", nullptr);
+}
+
 bool IsWow64() {
     BOOL wow64 = FALSE;
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
@@ -180,7 +257,8 @@ struct EntryWrite {
     Place place;
     const char* valueName;
     DWORD type;
-    const char* data; // may name {inst}, {inst-} (without its backslash), {other}, {bare}, {win}
+    const char* data; // may name {inst}, {inst-} (without its backslash), {other}, {bare}, {win};
+                      // {fill} pads it to 32,767 characters, {fill-1} to 32,766
 };
 
 // Which Program Files folders hold an installation "CorvaneLookupTest" for a row.
@@ -209,8 +287,12 @@ class FindInstallDirTest : public testing::TestWithParam<LookupCase> {
         DeleteUninstallEntryEverywhere();
         ASSERT_TRUE(MakeDirs(installation.Path() + "UDF"));
         ASSERT_TRUE(MakeDirs(otherInstallation.Path() + "BIN"));
+        // Twice this variable is too long an expansion for ExpandEnvironmentStrings. (Wine's
+        // SetEnvironmentVariableA itself crashes on a value of 32,767 characters.)
+        ASSERT_TRUE(SetEnvironmentVariableA("CorvaneLookupLong", std::string(20000, 'v').c_str()));
     }
     void TearDown() override {
+        SetEnvironmentVariableA("CorvaneLookupLong", nullptr);
         DeleteUninstallEntryEverywhere();
         for (const std::string& dir : programFilesInstallations) {
             RemoveTree(dir);
@@ -260,7 +342,17 @@ class FindInstallDirTest : public testing::TestWithParam<LookupCase> {
         ReplaceAll(resolved, "{win}", EnvironmentVariable("SystemRoot") + "\\");
         ReplaceAll(resolved, "{pf64}", ProgramFiles64Installation());
         ReplaceAll(resolved, "{pf}", OwnProgramFilesInstallation());
+        PadTo(resolved, "{fill}", 32767);
+        PadTo(resolved, "{fill-1}", 32766);
         return resolved;
+    }
+
+    // The token replaced by as many characters as make text length characters long.
+    static void PadTo(std::string& text, const std::string& token, size_t length) {
+        const size_t at = text.find(token);
+        if (at != std::string::npos) {
+            text.replace(at, token.size(), length + token.size() - text.size(), 'x');
+        }
     }
 
     const TempDir installation{"Corvane Install"};
@@ -375,6 +467,28 @@ std::vector<LookupCase> LookupCases() {
          "{pf64}",
          OwnProgramFiles | ProgramFiles64,
          true},
+        // ExpandEnvironmentStrings takes and gives at most 32,766 characters: a longer value is no
+        // candidate, and the search goes on with the next one.
+        {"ExpandableValueOfTheLongestLength",
+         {{own, us, REG_EXPAND_SZ, "\"{inst}uninst.exe\" /x {fill-1}"}},
+         "{inst}"},
+        {"ExpandableValueTooLongThenTheCurrentUser",
+         {{own, us, REG_EXPAND_SZ, "\"{inst}uninst.exe\" /x {fill}"}, {user, us, REG_SZ, quotedOther}},
+         "{other}"},
+        {"ExpansionTooLongThenTheCurrentUser",
+         {{own, us, REG_EXPAND_SZ, "\"{inst}uninst.exe\" /x %CorvaneLookupLong%%CorvaneLookupLong%"},
+          {user, us, REG_SZ, quotedOther}},
+         "{other}"},
+        {"ExpandableInstallLocationTooLongThenTheCurrentUser",
+         {{own, us, REG_SZ, sharedUninstaller},
+          {own, il, REG_EXPAND_SZ, "{inst}{fill}"},
+          {user, us, REG_SZ, quotedOther}},
+         "{other}"},
+        {"ExpandableInstallLocationTooLongInThe64BitViewBesideTheOwnViewsEntry",
+         {{view64, il, REG_EXPAND_SZ, "{inst}{fill}"}, {own, us, REG_SZ, quotedInst}},
+         "{inst}",
+         NoProgramFiles,
+         true},
         {"EntryNamingOnlyAFolderWithoutBinOrUdf",
          {{own, us, REG_SZ, quotedBare}, {own, il, REG_SZ, "{bare}"}},
          ""},
@@ -441,8 +555,8 @@ bool LooksFullyQualified(const std::string& dir) {
 }
 
 TEST(InstallDirPropertyTest, RandomCommandLinesGiveEmptyTextOrAFullyQualifiedPrefix) {
-    const char* const pieces[] = {"\"",   " ",    "exe", ".exe", ".EXE", "\\", ":",
-                                  "C:\\", "\\\\", "a",   "Z",    "x y",  "."};
+    const char* const pieces[] = {"\"",   " ", "exe", ".exe", ".EXE", "\\", ":",  "C:\\",
+                                  "\\\\", "a", "Z",   "x y",  ".",    "/",  " /", "C:/"};
     std::mt19937 random(20261211);
     for (int i = 0; i < 5000; ++i) {
         std::string value;
@@ -458,8 +572,11 @@ TEST(InstallDirPropertyTest, RandomCommandLinesGiveEmptyTextOrAFullyQualifiedPre
         if (dir.empty()) {
             continue;
         }
-        const std::string unquoted = value.rfind('"', 0) == 0 ? value.substr(1) : value;
+        // Windows reads "/" as "\" in a path: the folder is written with backslashes only.
+        std::string unquoted = value.rfind('"', 0) == 0 ? value.substr(1) : value;
+        std::replace(unquoted.begin(), unquoted.end(), '/', '\\');
         EXPECT_TRUE(LooksFullyQualified(dir)) << Printable(value) << " gave " << Printable(dir);
+        EXPECT_EQ(dir.find('/'), std::string::npos) << Printable(value) << " gave " << Printable(dir);
         EXPECT_EQ(unquoted.rfind(dir, 0), 0u) << Printable(value) << " gave " << Printable(dir);
     }
 }

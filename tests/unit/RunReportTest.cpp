@@ -28,6 +28,9 @@ TEST(RunReportTest, EachFileSaysWhatBecameOfIt) {
              Case{"target a link",
                   FileReport{target, ReplaceReport{CopyOutcome::Failed, false, true, 0}, false}, "is a link"},
              Case{"folder a link", FileReport{target, ReplaceReport{}, true}, "folder is a link"},
+             Case{"a folder in its place",
+                  FileReport{target, ReplaceReport{CopyOutcome::Failed, false, false, 0, true}, false},
+                  "a folder is where the file should be; it was left as it is"},
          }) {
         const std::string line = FileLine(c.file);
         EXPECT_TRUE(Contains(line, c.says)) << c.name << ": " << line;
