@@ -2,6 +2,7 @@
 
 #include "ErrorBox.h"
 #include "Handles.h"
+#include "InstallationJob.h"
 #include "WideText.h"
 
 #include <vector>
@@ -31,47 +32,6 @@ AnsiString ShownCommandLine(const AnsiString& commandLine) {
     return commandLine.SubString(1, longestShownCommandLine) + "...";
 }
 
-// Drains this thread's queue, dispatching what it holds; PeekMessage also answers the messages that
-// other threads send. Gives whether a WM_QUIT was taken out, and its code.
-bool DispatchQueuedMessages(WPARAM& quitCode) {
-    bool quitTaken = false;
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            quitTaken = true;
-            quitCode = message.wParam;
-            continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return quitTaken;
-}
-
-// Waits until the process has ended while answering every message sent to this thread's windows:
-// a broadcast (WM_SETTINGCHANGE, a DDE initiate) waits for every top-level window to answer, and an
-// installer that sends one would otherwise wait for the launcher that waits for it. A WM_QUIT taken
-// out on the way is posted again afterwards, so that nothing later loses it.
-void WaitAnsweringMessages(HANDLE process) {
-    bool quitTaken = false;
-    WPARAM quitCode = 0;
-    for (;;) {
-        const DWORD woken =
-            MsgWaitForMultipleObjectsEx(1, &process, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (woken == WAIT_OBJECT_0 + 1) {
-            quitTaken = DispatchQueuedMessages(quitCode) || quitTaken;
-            continue;
-        }
-        if (woken == WAIT_FAILED) {
-            WaitForSingleObject(process, INFINITE);
-        }
-        break;
-    }
-    if (quitTaken) {
-        PostQuitMessage(static_cast<int>(quitCode));
-    }
-}
-
 } // namespace
 
 std::wstring StartFailureMessage(DWORD errorCode, const AnsiString& commandLine) {
@@ -82,7 +42,8 @@ std::wstring StartFailureMessage(DWORD errorCode, const std::wstring& commandLin
     return WideFromCodePage(bulgarianCodePage, StartFailureHeadline(errorCode)) + L"\r\n" + commandLine;
 }
 
-bool RunAndWait(const AnsiString& commandLine) {
+bool RunAndWait(const AnsiString& commandLine, const InstallationObserver& observer,
+                const JobCalls& jobCalls) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION created{};
@@ -90,14 +51,19 @@ bool RunAndWait(const AnsiString& commandLine) {
     std::vector<char> writableCommandLine(commandLine.c_str(),
                                           commandLine.c_str() + commandLine.Length() + 1);
 
-    if (!CreateProcessA(nullptr, writableCommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &created)) {
+    // The job is there before the installer, and the installer joins it before it runs, so that no
+    // process it starts can be outside.
+    InstallationJob job(jobCalls);
+    if (!CreateProcessA(nullptr, writableCommandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                        nullptr, nullptr, &startup, &created)) {
         const DWORD errorCode = GetLastError();
         ShowErrorBox(StartFailureMessage(errorCode, commandLine));
         return false;
     }
     const UniqueHandle process(created.hProcess);
     const UniqueHandle thread(created.hThread);
-    WaitAnsweringMessages(process.get());
+    job.Adopt(process.get());
+    ResumeThread(thread.get());
+    WaitForInstallation(process.get(), job, observer);
     return true;
 }
