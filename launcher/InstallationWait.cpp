@@ -144,18 +144,6 @@ std::wstring FolderOf(const std::wstring& path) {
     return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
-InstallationFolders FoldersOfThisSystem(HANDLE installer) {
-    InstallationFolders folders;
-    folders.windows = SystemFolder(GetSystemWindowsDirectoryW);
-    folders.temporary = {TempFolder(), folders.windows + L"Temp\\", folders.windows + L"SystemTemp\\"};
-    for (std::wstring& folder : folders.temporary) {
-        folder = LongFolder(folder);
-    }
-    folders.system = {SystemFolder(GetSystemDirectoryW), SystemFolder(GetSystemWow64DirectoryW)};
-    folders.distribution = FolderOf(ProgramPathOf(installer).value_or(L""));
-    return folders;
-}
-
 // The ids of the processes in the job now.
 std::vector<DWORD> JobProcessIds(HANDLE job) {
     // The list is a header of two counts followed by the ids, all of ULONG_PTR's size.
@@ -291,6 +279,16 @@ void WaitForLeftProcesses(InstallationJob& job, InstallationFolders folders,
 
 } // namespace
 
+InstallationFolders InstallationFoldersFor(const std::wstring& installerPath) {
+    InstallationFolders folders;
+    folders.windows = SystemFolder(GetSystemWindowsDirectoryW);
+    folders.temporary = {TempFolder(), LongFolder(folders.windows + L"Temp\\"),
+                         LongFolder(folders.windows + L"SystemTemp\\")};
+    folders.system = {SystemFolder(GetSystemDirectoryW), SystemFolder(GetSystemWow64DirectoryW)};
+    folders.distribution = LongFolder(FolderOf(installerPath));
+    return folders;
+}
+
 void WaitForInstallation(HANDLE installer, InstallationJob& job, const InstallationObserver& observer) {
     QuitKeeper quit;
     if (!job.Holds()) {
@@ -299,7 +297,7 @@ void WaitForInstallation(HANDLE installer, InstallationJob& job, const Installat
         return;
     }
     // Read while SETUP.EXE still runs: its folder is the distribution's.
-    InstallationFolders folders = FoldersOfThisSystem(installer);
+    InstallationFolders folders = InstallationFoldersFor(ProgramPathOf(installer).value_or(L""));
     WaitAnsweringMessages({installer}, INFINITE, quit);
     WaitForLeftProcesses(job, std::move(folders), observer, quit);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InstallationJob.h"
+#include "InstallationProcess.h"
 
 #include <functional>
 #include <string>
@@ -20,6 +21,10 @@ struct InstallationObserver {
     // is waited for.
     std::function<void(DWORD error)> jobNotMade = [](DWORD) {};
 };
+
+// The folders of this system that tell the processes of the installation, as long paths, for an
+// installer started from installerPath (in any spelling: the launcher may start it by its short path).
+InstallationFolders InstallationFoldersFor(const std::wstring& installerPath);
 
 // Waits until the installation has ended: first SETUP.EXE's own process (installer), then, when it
 // runs in job, every process left in the job that is part of the installation (InstallationProcess.h)

@@ -133,6 +133,56 @@ TEST_F(InstallationWaitTest, ObserverMayLeaveMembersEmpty) {
     EXPECT_TRUE(Exists(installed));
 }
 
+std::wstring ShortPathOf(const std::wstring& path) {
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length = GetShortPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    return length == 0 ? path : std::wstring(buffer.data(), length);
+}
+
+// Sets an environment variable of this process for one test.
+class ScopedVariable {
+  public:
+    ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+        std::vector<wchar_t> old(32768);
+        const DWORD length = GetEnvironmentVariableW(name, old.data(), static_cast<DWORD>(old.size()));
+        had_ = length > 0 && length < old.size();
+        old_.assign(old.data(), had_ ? length : 0);
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~ScopedVariable() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    const wchar_t* name_;
+    bool had_ = false;
+    std::wstring old_;
+};
+
+// TEMP is often set in its 8.3 form, and the launcher starts SETUP.EXE by its short path from a
+// folder named outside the code page; the processes are reported by their long paths.
+TEST(InstallationFoldersTest, ShortSpellingsOfTempAndTheDistributionAreTakenAsTheirLongPaths) {
+    const TempDir temp("long temporary folder");
+    const TempDir dist("long distribution folder");
+    const std::wstring longTemp = LongPathOf(temp.Path());
+    const std::wstring longDist = LongPathOf(dist.Path());
+    const std::wstring shortTemp = ShortPathOf(longTemp);
+    const std::wstring shortDist = ShortPathOf(longDist);
+    if (shortTemp == longTemp || shortDist == longDist) {
+        GTEST_SKIP() << "the file system gives these folders no short names";
+    }
+    const ScopedVariable tmp(L"TMP", shortTemp);
+    const ScopedVariable tempVariable(L"TEMP", shortTemp);
+
+    const InstallationFolders folders = InstallationFoldersFor(shortDist + L"SETUP.EXE");
+
+    EXPECT_TRUE(SamePath(folders.distribution, longDist));
+    EXPECT_TRUE(IsPartOfInstallation(longTemp + L"SETUP.EXE", folders)) << "a copy in TEMP";
+    EXPECT_TRUE(IsPartOfInstallation(longDist + L"Redist\\setup.exe", folders)) << "a program of the medium";
+    EXPECT_TRUE(IsPartOfInstallation(folders.system[0] + L"msiexec.exe", folders));
+    EXPECT_FALSE(IsPartOfInstallation(folders.windows + L"explorer.exe", folders));
+}
+
 // Which of the job's Windows calls the system refuses, as Windows 7 refuses a job inside the job
 // that a deployment tool runs the launcher in.
 struct Refusal {
