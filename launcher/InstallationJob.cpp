@@ -86,14 +86,20 @@ void InstallationJob::ReadPort() {
         if (!GetQueuedCompletionStatus(port_.get(), &message, &key, &detail, INFINITE) || key == stopKey) {
             return;
         }
+        // The process id travels in the overlapped pointer.
+        const auto processId = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(detail));
         if (message == JOB_OBJECT_MSG_NEW_PROCESS) {
-            // The process id travels in the overlapped pointer.
-            const auto processId = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(detail));
             UniqueHandle process(OpenProcess(processRights, FALSE, processId));
             if (process.valid()) {
                 const std::lock_guard<std::mutex> lock(newProcessesLock_);
                 newProcesses_[processId] = std::move(process);
             }
+        } else if (message == JOB_OBJECT_MSG_EXIT_PROCESS ||
+                   message == JOB_OBJECT_MSG_ABNORMAL_EXIT_PROCESS) {
+            // An installer that runs many short helpers while SETUP.EXE still runs would otherwise
+            // have the launcher hold every one of them until then.
+            const std::lock_guard<std::mutex> lock(newProcessesLock_);
+            newProcesses_.erase(processId);
         }
         SetEvent(wake_.get());
     }
