@@ -14,6 +14,8 @@
 ;   HAND_OVER        copy itself to $TEMP\CorvaneSetupHandOver.exe, start the copy and quit, as
 ;                    setup programs that run from the temporary folder do; the copy installs two
 ;                    seconds later
+;   WITH_PAGES       an installer with a wizard (a directory page) that waits for the user unless
+;                    started with /S; /D=<folder> chooses the folder when SETUP.INI names none
 ;
 ; The installation folder is InstallDir of [Setup] in SETUP.INI beside the installer when that
 ; file names one (a test's own folder), otherwise the usual Program Files folder.
@@ -29,7 +31,12 @@
 !endif
 Name "Corvane"
 OutFile "${OUTFILE}"
-SilentInstall silent
+!ifdef WITH_PAGES
+  Page directory
+  Page instfiles
+!else
+  SilentInstall silent
+!endif
 RequestExecutionLevel admin
 !ifdef REGVIEW64
   InstallDir "$PROGRAMFILES64\Corvane"

@@ -66,19 +66,20 @@ class InstallationWaitTest : public testing::Test {
     }
 
     // RunAndWait on a thread of its own, so that a wait that never ends fails the test instead of
-    // holding it; gives whether RunAndWait returned true.
-    bool RunWithin(std::chrono::seconds limit, const InstallationObserver& observer,
-                   const JobCalls& calls = JobCalls()) {
-        const std::string commandLine = "\"" + dist.Path() + "SETUP.EXE\"";
-        auto outcome = std::make_shared<std::promise<bool>>();
-        std::future<bool> result = outcome->get_future();
+    // holding it.
+    InstallerRun RunWithin(std::chrono::seconds limit, const InstallationObserver& observer,
+                           const JobCalls& calls = JobCalls()) {
+        const std::string setup = "\"" + dist.Path() + "SETUP.EXE\"";
+        const std::wstring commandLine(setup.begin(), setup.end());
+        auto outcome = std::make_shared<std::promise<InstallerRun>>();
+        std::future<InstallerRun> result = outcome->get_future();
         std::thread waiting([outcome, commandLine, observer, calls] {
-            outcome->set_value(RunAndWait(commandLine.c_str(), observer, calls));
+            outcome->set_value(RunAndWait(commandLine, observer, calls));
         });
         if (result.wait_for(limit) != std::future_status::ready) {
             waiting.detach();
             ADD_FAILURE() << "RunAndWait did not return within " << limit.count() << " s";
-            return false;
+            return InstallerRun();
         }
         waiting.join();
         return result.get();
@@ -107,8 +108,10 @@ TEST_F(InstallationWaitTest, WaitsForTheCopyThatSetupHandsOverTo) {
     LayOutHandOver(1500, 7);
     Reports reports;
 
-    EXPECT_TRUE(RunWithin(std::chrono::seconds(60), reports.Observer()));
+    const InstallerRun run = RunWithin(std::chrono::seconds(60), reports.Observer());
 
+    EXPECT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 0u) << "the installer's result is SETUP.EXE's own exit code, not the copy's";
     EXPECT_TRUE(Exists(installed)) << "the launcher went on before the copy had installed";
     EXPECT_TRUE(reports.jobNotMade.empty());
     ASSERT_EQ(reports.waitingFor.size(), 1u) << "only the copy outlives SETUP.EXE";
@@ -129,7 +132,7 @@ TEST_F(InstallationWaitTest, ObserverMayLeaveMembersEmpty) {
     silent.waitingFor = nullptr;
     silent.ended = nullptr;
     silent.jobNotMade = nullptr;
-    EXPECT_TRUE(RunWithin(std::chrono::seconds(60), silent));
+    EXPECT_TRUE(RunWithin(std::chrono::seconds(60), silent).started);
     EXPECT_TRUE(Exists(installed));
 }
 
@@ -227,7 +230,7 @@ TEST_P(JobRefusedTest, WaitsForSetupAloneAndGoesOn) {
     LayOutHandOver(4000);
     Reports reports;
 
-    EXPECT_TRUE(RunWithin(std::chrono::seconds(60), reports.Observer(), GetParam().calls()))
+    EXPECT_TRUE(RunWithin(std::chrono::seconds(60), reports.Observer(), GetParam().calls()).started)
         << "the installer must run (resumed) although the job was refused";
 
     EXPECT_FALSE(Exists(installed)) << "the launcher waited for the copy although it could not see it";
