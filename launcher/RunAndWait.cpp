@@ -2,6 +2,7 @@
 
 #include "ErrorBox.h"
 #include "Handles.h"
+#include "InstallationJob.h"
 #include "WideText.h"
 
 #include <vector>
@@ -31,47 +32,6 @@ std::wstring ShownCommandLine(const std::wstring& commandLine) {
     return commandLine.substr(0, longestShownCommandLine) + L"...";
 }
 
-// Drains this thread's queue, dispatching what it holds; PeekMessage also answers the messages that
-// other threads send. Gives whether a WM_QUIT was taken out, and its code.
-bool DispatchQueuedMessages(WPARAM& quitCode) {
-    bool quitTaken = false;
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            quitTaken = true;
-            quitCode = message.wParam;
-            continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return quitTaken;
-}
-
-// Waits until the process has ended while answering every message sent to this thread's windows:
-// a broadcast (WM_SETTINGCHANGE, a DDE initiate) waits for every top-level window to answer, and an
-// installer that sends one would otherwise wait for the launcher that waits for it. A WM_QUIT taken
-// out on the way is posted again afterwards, so that nothing later loses it.
-void WaitAnsweringMessages(HANDLE process) {
-    bool quitTaken = false;
-    WPARAM quitCode = 0;
-    for (;;) {
-        const DWORD woken =
-            MsgWaitForMultipleObjectsEx(1, &process, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (woken == WAIT_OBJECT_0 + 1) {
-            quitTaken = DispatchQueuedMessages(quitCode) || quitTaken;
-            continue;
-        }
-        if (woken == WAIT_FAILED) {
-            WaitForSingleObject(process, INFINITE);
-        }
-        break;
-    }
-    if (quitTaken) {
-        PostQuitMessage(static_cast<int>(quitCode));
-    }
-}
-
 } // namespace
 
 std::wstring StartFailureMessage(DWORD errorCode, const AnsiString& commandLine) {
@@ -83,7 +43,8 @@ std::wstring StartFailureMessage(DWORD errorCode, const std::wstring& commandLin
            ShownCommandLine(commandLine);
 }
 
-InstallerRun RunAndWait(const std::wstring& commandLine) {
+InstallerRun RunAndWait(const std::wstring& commandLine, const InstallationObserver& observer,
+                        const JobCalls& jobCalls) {
     InstallerRun run;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -96,10 +57,13 @@ InstallerRun RunAndWait(const std::wstring& commandLine) {
     // Windows refuses a command line longer than this; Wine would pass it on.
     constexpr size_t longestCommandLine = 32767;
     const ULONGLONG startedAt = GetTickCount64();
+    // The job is there before the installer, and the installer joins it before it runs, so that no
+    // process it starts can be outside.
+    InstallationJob job(jobCalls);
     if (commandLine.size() > longestCommandLine) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    } else if (CreateProcessW(nullptr, writableCommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              nullptr, &startup, &created)) {
+    } else if (CreateProcessW(nullptr, writableCommandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                              nullptr, nullptr, &startup, &created)) {
         run.started = true;
     }
     if (!run.started) {
@@ -110,7 +74,9 @@ InstallerRun RunAndWait(const std::wstring& commandLine) {
     }
     const UniqueHandle process(created.hProcess);
     const UniqueHandle thread(created.hThread);
-    WaitAnsweringMessages(process.get());
+    job.Adopt(process.get());
+    ResumeThread(thread.get());
+    WaitForInstallation(process.get(), job, observer);
     run.runMs = GetTickCount64() - startedAt;
     GetExitCodeProcess(process.get(), &run.exitCode);
     return run;

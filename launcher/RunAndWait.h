@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AnsiString.h"
+#include "InstallationJob.h"
+#include "InstallationWait.h"
 
 #include <string>
 #include <windows.h>
@@ -11,15 +13,18 @@ struct InstallerRun {
     DWORD startError = ERROR_SUCCESS; // why the process could not be created
     std::wstring failureText;         // the text of the box that said so
     bool failureShown = false;        // whether that box could be shown (a visible desktop)
-    DWORD exitCode = 0;               // the process's exit code, once it has ended
-    ULONGLONG runMs = 0;              // from its start to its end
+    DWORD exitCode = 0;               // SETUP.EXE's own exit code, once the installation has ended
+    ULONGLONG runMs = 0;              // from its start to the end of the installation
 };
 
-// Starts commandLine as a new process, unchanged (no quotes added), and waits until that process
-// alone has ended: then gives its exit code. While it waits it answers the messages sent to the
-// thread's windows. When the process cannot be created, shows why in the error box (where a box can
-// be seen) and gives the reason once the box is closed.
-InstallerRun RunAndWait(const std::wstring& commandLine);
+// Starts commandLine as a new process, unchanged (no quotes added), in a job of its own, and waits
+// until the installation has ended (InstallationWait.h): then gives SETUP.EXE's own exit code.
+// While it waits it answers the messages sent to the thread's windows, and tells observer what it
+// waits for. When the process cannot be created, shows why in the error box (where a box can be
+// seen) and gives the reason once the box is closed.
+InstallerRun RunAndWait(const std::wstring& commandLine,
+                        const InstallationObserver& observer = InstallationObserver(),
+                        const JobCalls& jobCalls = JobCalls());
 
 // The text of the box for a process that could not be created with the given system error code:
 // the Bulgarian headline (held in code page 1251) and the command line on the next line, shortened

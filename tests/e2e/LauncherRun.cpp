@@ -130,6 +130,9 @@ void Distribution::AddInstaller(const InstallerScript& script) const {
         "\r\nParentWindowsFile=" + script.parentWindowsFile + "\r\n";
     ini += "InstallLocation=" + script.installLocation +
            "\r\nEntryRoot=" + (script.perUser ? "HKCU" : "HKLM") + "\r\n";
+    ini += std::string("HandOver=") + (script.handOver ? "1" : "0") +
+           "\r\nHandOverDir=" + script.handOverDir + "\r\nStartProgram=" + script.startProgram +
+           "\r\nBroadcast=" + (script.broadcast ? "1" : "0") + "\r\n";
     EXPECT_TRUE(WriteBytes(Dir() + "SETUP.INI", ini));
 }
 

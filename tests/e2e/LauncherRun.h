@@ -20,6 +20,12 @@ struct InstallerScript {
     bool crash = false;
     std::string parentWindowsFile; // where it records the top-level windows of the launcher; none when empty
     std::string recordCommandLine; // file where it writes the command line it got (UTF-8); none when empty
+    // A SETUP.EXE that hands over: it copies itself into handOverDir (a temporary folder), starts the
+    // copy and ends at once with 0; the copy does all of the above, after sleepMs.
+    bool handOver = false;
+    std::string handOverDir;  // with its trailing backslash; %TEMP%\corvane-handover-<id>\ when empty
+    std::string startProgram; // the copy starts it when it has installed and leaves it running
+    bool broadcast = false;   // the copy sends WM_SETTINGCHANGE to every top-level window, no time limit
 };
 
 // How a run of a program ended, and the boxes it showed on the way (each closed with OK).

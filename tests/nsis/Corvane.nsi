@@ -11,6 +11,9 @@
 ;   BROADCAST        announce a changed environment with SendMessage, no time limit
 ;   BROADCAST_TIMEOUT  the same with SendMessage /TIMEOUT=5000
 ;   REGVIEW64        a 64-bit-mode installer: 64-bit registry view and $PROGRAMFILES64
+;   HAND_OVER        copy itself to $TEMP\CorvaneSetupHandOver.exe, start the copy and quit, as
+;                    setup programs that run from the temporary folder do; the copy installs two
+;                    seconds later
 ;   WITH_PAGES       an installer with a wizard (a directory page) that waits for the user unless
 ;                    started with /S; /D=<folder> chooses the folder when SETUP.INI names none
 ;
@@ -18,6 +21,7 @@
 ; file names one (a test's own folder), otherwise the usual Program Files folder.
 
 !include WinMessages.nsh
+!include FileFunc.nsh
 
 ; TARGET  the stub to build with (amd64-unicode for the 64-bit test build); x86 Unicode by default
 !ifdef TARGET
@@ -42,14 +46,32 @@ RequestExecutionLevel admin
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Corvane"
 
+!define HAND_OVER_COPY "$TEMP\CorvaneSetupHandOver.exe"
+
 Function .onInit
   ReadINIStr $0 "$EXEDIR\SETUP.INI" "Setup" "InstallDir"
   StrCmp $0 "" done
   StrCpy $INSTDIR $0
 done:
+!ifdef HAND_OVER
+  ; The copy is told so on its command line; /D= (last, unquoted) carries the installation folder.
+  ${GetParameters} $1
+  ClearErrors
+  ${GetOptions} $1 "/HANDEDOVER" $2
+  IfErrors 0 handedOver
+  CopyFiles /SILENT "$EXEPATH" "${HAND_OVER_COPY}"
+  Exec '"${HAND_OVER_COPY}" /HANDEDOVER /D=$INSTDIR'
+  ; Without it, Quit ends the installer with 2.
+  SetErrorLevel 0
+  Quit
+handedOver:
+!endif
 FunctionEnd
 
 Section "Corvane"
+!ifdef HAND_OVER
+  Sleep 2000
+!endif
   SetOutPath "$INSTDIR\bin"
 !ifdef PROGRAM
   File "/oname=Corvadmin.exe" "${PROGRAM}"

@@ -12,6 +12,15 @@
 //   ParentWindowsFile=C:\...\windows.txt     record the top-level windows of the process that
 //                                           started it: a line "windows=N", then one class name a line
 //   RecordCommandLine=C:\...\cmdline.txt     write the command line it was started with (UTF-8)
+// and, for a SETUP.EXE that hands over to another process and ends, as many real ones do:
+//   HandOver=1                              copy itself into HandOverDir, start the copy and end at
+//                                           once with 0; the copy does all of the above (SleepMs is
+//                                           then the delay before it installs)
+//   HandOverDir=C:\...\                      where the copy goes (default %TEMP%\corvane-handover-<id>\)
+//   StartProgram=C:\...\Corvadmin.exe        the copy starts this program when it has installed and
+//                                           leaves it running, as a "Launch" box does
+//   Broadcast=1                             the copy announces a changed environment with SendMessage
+//                                           to every top-level window, without a time limit
 #include "Handles.h"
 #include "TestFiles.h"
 
@@ -133,6 +142,70 @@ std::string OwnDir() {
     return own.substr(0, own.find_last_of('\\') + 1);
 }
 
+// The copy is started as: "<copy>" /handed-over "<path of SETUP.INI>"
+constexpr char handedOverSwitch[] = "/handed-over";
+
+// The SETUP.INI a handed-over copy was given: what follows the switch on its command line.
+std::string HandedOverIni() {
+    const std::string commandLine = GetCommandLineA();
+    const size_t at = commandLine.find(handedOverSwitch);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const size_t open = commandLine.find('"', at);
+    const size_t close = open == std::string::npos ? open : commandLine.find('"', open + 1);
+    return close == std::string::npos ? "" : commandLine.substr(open + 1, close - open - 1);
+}
+
+std::string HandOverDir(const std::string& ini) {
+    std::string dir = Setting(ini, "HandOverDir");
+    if (dir.empty()) {
+        dir = EnvironmentVariable("TEMP") + "\\corvane-handover-" + std::to_string(GetCurrentProcessId()) +
+              "\\";
+    }
+    return dir;
+}
+
+// Copies SETUP.EXE into the hand-over folder and starts the copy; gives whether it was started.
+bool HandOver(const std::string& ini) {
+    std::vector<char> own(32768);
+    GetModuleFileNameA(nullptr, own.data(), static_cast<DWORD>(own.size()));
+    const std::string dir = HandOverDir(ini);
+    MakeDirs(dir);
+    const std::string copy = dir + "SETUP.EXE";
+    if (!CopyFileA(own.data(), copy.c_str(), FALSE)) {
+        return false;
+    }
+    std::string commandLine = "\"" + copy + "\" " + handedOverSwitch + " \"" + ini + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started)) {
+        return false;
+    }
+    const UniqueHandle thread(started.hThread);
+    const UniqueHandle process(started.hProcess);
+    return true;
+}
+
+void StartAndLeaveRunning(const std::string& program) {
+    std::string commandLine = "\"" + program + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &started)) {
+        const UniqueHandle thread(started.hThread);
+        const UniqueHandle process(started.hProcess);
+    }
+}
+
+void BroadcastEnvironmentChange() {
+    static char environment[] = "Environment";
+    SendMessageA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(environment));
+}
+
 void RecordCommandLine(const std::string& file) {
     const wchar_t* commandLine = GetCommandLineW();
     const int length = WideCharToMultiByte(CP_UTF8, 0, commandLine, -1, nullptr, 0, nullptr, nullptr);
@@ -144,12 +217,18 @@ void RecordCommandLine(const std::string& file) {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    const std::string ownDir = OwnDir();
-    const std::string ini = ownDir + "SETUP.INI";
+    // A handed-over copy takes its settings and its payload from the distribution it came from.
+    const std::string handedOverIni = HandedOverIni();
+    const bool handedOver = !handedOverIni.empty();
+    const std::string ini = handedOver ? handedOverIni : OwnDir() + "SETUP.INI";
+    const std::string ownDir = ini.substr(0, ini.find_last_of('\\') + 1);
 
     const std::string recordFile = Setting(ini, "RecordCommandLine");
-    if (!recordFile.empty()) {
+    if (!recordFile.empty() && !handedOver) {
         RecordCommandLine(recordFile);
+    }
+    if (!handedOver && GetPrivateProfileIntA("Setup", "HandOver", 0, ini.c_str())) {
+        return HandOver(ini) ? 0 : 1;
     }
     Sleep(static_cast<DWORD>(GetPrivateProfileIntA("Setup", "SleepMs", 0, ini.c_str())));
 
@@ -169,6 +248,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::string uninstallString = Setting(ini, "UninstallString");
     if (!uninstallString.empty()) {
         WriteUninstallEntry(uninstallString, EntrySettingsOf(ini));
+    }
+    const std::string program = Setting(ini, "StartProgram");
+    if (!program.empty()) {
+        StartAndLeaveRunning(program);
+    }
+    if (GetPrivateProfileIntA("Setup", "Broadcast", 0, ini.c_str())) {
+        BroadcastEnvironmentChange();
     }
     if (GetPrivateProfileIntA("Setup", "Crash", 0, ini.c_str())) {
         *static_cast<volatile int*>(nullptr) = 0;
