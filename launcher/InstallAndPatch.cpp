@@ -50,6 +50,20 @@ void ShowBox(const RunLog& log, const std::wstring& text) {
     ShowErrorBox(text);
 }
 
+// What the wait for the installation tells, written as it happens: a deployment tool's time-out on a
+// process that never ends leaves the process in the log.
+InstallationObserver LoggingObserver(const RunLog& log) {
+    InstallationObserver observer;
+    observer.waitingFor = [&log](DWORD processId, const std::wstring& programPath) {
+        log.Write(WaitingForLine(processId, programPath));
+    };
+    observer.ended = [&log](DWORD processId, const std::wstring& programPath, DWORD exitCode) {
+        log.Write(ProcessEndedLine(processId, programPath, exitCode));
+    };
+    observer.jobNotMade = [&log](DWORD error) { log.Write(JobNotMadeLine(error)); };
+    return observer;
+}
+
 AnsiString FindInstallation(const RunLog& log) {
     const InstallDirSearch search = SearchInstallDir("Corvane\\");
     for (const InstallDirCandidate& candidate : search.candidates) {
@@ -95,7 +109,7 @@ ExitCode InstallAndPatchFrom(const std::wstring& exePath, ShortPathLookup shortP
 
     const std::wstring commandLine = InstallerCommandLine(WideFromAnsi(exeDir + "SETUP.EXE"), arguments);
     log.Write(InstallerStartLine(commandLine));
-    const InstallerRun run = RunAndWait(commandLine);
+    const InstallerRun run = RunAndWait(commandLine, LoggingObserver(log));
     log.Write(InstallerEndLine(run));
     if (!run.started) {
         log.Write(BoxLine(run.failureText, run.failureShown));

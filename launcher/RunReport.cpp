@@ -87,6 +87,23 @@ std::string InstallerEndLine(const InstallerRun& run) {
            HexCode(run.exitCode) + ") after " + Seconds(run.runMs);
 }
 
+std::string WaitingForLine(DWORD processId, const std::wstring& programPath) {
+    return "waiting for process " + std::to_string(processId) + " of the installation, " +
+           (programPath.empty() ? std::string("its program not known yet")
+                                : Quoted(Utf8FromWide(programPath)));
+}
+
+std::string ProcessEndedLine(DWORD processId, const std::wstring& programPath, DWORD exitCode) {
+    return "process " + std::to_string(processId) + " of the installation" +
+           (programPath.empty() ? std::string() : ", " + Quoted(Utf8FromWide(programPath))) +
+           ", ended with exit code " + std::to_string(exitCode) + " (" + HexCode(exitCode) + ")";
+}
+
+std::string JobNotMadeLine(DWORD error) {
+    return "the installer could not be put into a job of the launcher's own (" + ErrorWords(error) +
+           "; Windows 7 runs no job inside another): only SETUP.EXE's own process is waited for";
+}
+
 std::string CandidateLine(const InstallDirCandidate& candidate) {
     const std::string where =
         "looked in " + Utf8FromAnsi(candidate.place) + " \"" + Utf8FromAnsi(candidate.valueName) + "\": ";

@@ -23,6 +23,11 @@ std::string DesktopLine(bool visible);
 std::string InstallerStartLine(const std::wstring& commandLine);
 // How the installer's run ended: its exit code and how long it ran, or why it could not start.
 std::string InstallerEndLine(const InstallerRun& run);
+// The processes of the installation that outlive SETUP.EXE and are waited for, and a job that
+// could not be made.
+std::string WaitingForLine(DWORD processId, const std::wstring& programPath);
+std::string ProcessEndedLine(DWORD processId, const std::wstring& programPath, DWORD exitCode);
+std::string JobNotMadeLine(DWORD error);
 std::string CandidateLine(const InstallDirCandidate& candidate);
 std::string InstallationLine(const AnsiString& installDir);
 std::string SkippedStepLine(const AnsiString& folder);

@@ -74,6 +74,7 @@ class HandOverTest : public UninstallEntryTest {
 // Before, the launcher went on at once, found no entry yet and ended with 2, unpatched.
 TEST_F(HandOverTest, FirstInstallationIsPatchedAfterTheCopyHasInstalled) {
     dist.AddInstaller(LayOutDistribution(installDir));
+    DeleteFileA(LauncherLogPath().c_str());
 
     const ProgramRun run = RunLauncher();
 
@@ -81,6 +82,16 @@ TEST_F(HandOverTest, FirstInstallationIsPatchedAfterTheCopyHasInstalled) {
     EXPECT_TRUE(run.boxes.empty());
     EXPECT_EQ(ReadBytes(installDir + "bin\\Corvadmin.exe").value_or("(absent)"), correctedProgram);
     EXPECT_EQ(ReadBytes(installDir + "UDF\\Forms.udf").value_or("(absent)"), correctedForms);
+    // The copy is in the log from the moment it is waited for, with its end.
+    const std::string log = ReadBytes(LauncherLogPath()).value_or("");
+    const std::string copy = "\"" + handOver.Path() + "SETUP.EXE\"";
+    const size_t waiting = log.find(" of the installation, " + copy);
+    const size_t ended = log.find(" of the installation, " + copy + ", ended with exit code 0 (0x00000000)");
+    EXPECT_NE(waiting, std::string::npos) << log;
+    EXPECT_NE(ended, std::string::npos) << log;
+    EXPECT_LT(waiting, ended) << log;
+    EXPECT_LT(ended, log.find("installation folder: ")) << "the installation is looked for after the copy\n"
+                                                        << log;
 }
 
 // Before, the launcher patched the earlier release at once and ended with 0; the copy then wrote

@@ -48,6 +48,16 @@ TEST(RunReportTest, LastLineSaysWhoseCodeItIs) {
     EXPECT_EQ(ExitLine(0, 1707u), "exit code 0: success");
 }
 
+TEST(RunReportTest, ProcessesOfTheInstallationAreNamedWithTheirIdAndProgram) {
+    EXPECT_EQ(WaitingForLine(42, L"C:\\Temp\\setup.exe"),
+              "waiting for process 42 of the installation, \"C:\\Temp\\setup.exe\"");
+    EXPECT_TRUE(Contains(WaitingForLine(42, L""), "not known yet"));
+    EXPECT_EQ(
+        ProcessEndedLine(42, L"C:\\Temp\\setup.exe", 1603),
+        "process 42 of the installation, \"C:\\Temp\\setup.exe\", ended with exit code 1603 (0x00000643)");
+    EXPECT_TRUE(Contains(JobNotMadeLine(5), "error 5 ("));
+}
+
 TEST(RunReportTest, BoxTextStaysOnOneLine) {
     EXPECT_EQ(BoxLine(L"first\r\nsecond", false), "box not shown (no visible desktop): first / second");
     EXPECT_EQ(BoxLine(L"\x0424", true), "box shown: \xD0\xA4") << "UTF-8";
