@@ -82,7 +82,7 @@ std::wstring StartFailureMessage(DWORD errorCode, const std::wstring& commandLin
     return WideFromCodePage(bulgarianCodePage, StartFailureHeadline(errorCode)) + L"\r\n" + commandLine;
 }
 
-bool RunAndWait(const AnsiString& commandLine) {
+bool RunAndWait(const AnsiString& commandLine, UniqueHandle heldUntilCreated) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION created{};
@@ -93,9 +93,11 @@ bool RunAndWait(const AnsiString& commandLine) {
     if (!CreateProcessA(nullptr, writableCommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &created)) {
         const DWORD errorCode = GetLastError();
+        heldUntilCreated.reset();
         ShowErrorBox(StartFailureMessage(errorCode, commandLine));
         return false;
     }
+    heldUntilCreated.reset();
     const UniqueHandle process(created.hProcess);
     const UniqueHandle thread(created.hThread);
     WaitAnsweringMessages(process.get());

@@ -3,6 +3,9 @@
 #include "Exception.h"
 
 #include <algorithm>
+#include <windows.h>
+
+#include <wincrypt.h>
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <wincrypt.h>
 #include <windows.h>
 
 using Sha256Digest = std::array<unsigned char, 32>;
@@ -24,8 +23,9 @@ class Sha256 {
     Sha256Digest Finish();
 
   private:
-    HCRYPTPROV provider_ = 0;
-    HCRYPTHASH hash_ = 0;
+    // HCRYPTPROV and HCRYPTHASH, which <wincrypt.h> defines as ULONG_PTR.
+    ULONG_PTR provider_ = 0;
+    ULONG_PTR hash_ = 0;
 };
 
 Sha256Digest Sha256Of(std::string_view bytes);
