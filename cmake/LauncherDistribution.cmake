@@ -19,9 +19,15 @@ function(launcher_distribution_manifest folder manifest rc_out)
       list(APPEND depends "${path}")
     endif()
   endforeach()
+  # A removed file leaves every remaining one older than the manifest: the listing, written anew
+  # whenever the configure step (rerun by the listing's change) finds other files, says so.
+  set(listing ${manifest}.files)
+  string(REPLACE ";" "\n" listed_lines "${depends}")
+  file(WRITE ${listing}.new "${listed_lines}\n")
+  file(COPY_FILE ${listing}.new ${listing} ONLY_IF_DIFFERENT)
   add_custom_command(OUTPUT ${manifest}
     COMMAND ${CMAKE_COMMAND} -DDISTRIBUTION=${folder} -DOUTPUT=${manifest} -P ${LAUNCHER_MANIFEST_SCRIPT}
-    DEPENDS ${depends} ${ARG_DEPENDS} ${LAUNCHER_MANIFEST_SCRIPT}
+    DEPENDS ${depends} ${listing} ${ARG_DEPENDS} ${LAUNCHER_MANIFEST_SCRIPT}
     COMMENT "Computing the distribution manifest of ${folder}"
     VERBATIM)
   get_filename_component(name ${manifest} NAME_WE)
