@@ -30,23 +30,42 @@ int HexDigitValue(char c) {
     return -1;
 }
 
+// The provider, acquired once for the process: acquiring it loads and sets up the provider's DLL,
+// which costs far more than hashing a small file.
+class Provider {
+  public:
+    Provider() {
+        // No key container is needed for a hash: a verification context never touches the user's keys.
+        if (!CryptAcquireContextA(&handle_, nullptr, nullptr, PROV_RSA_AES,
+                                  CRYPT_VERIFYCONTEXT | CRYPT_SILENT)) {
+            ThrowHashFailure("CryptAcquireContext");
+        }
+    }
+    ~Provider() { CryptReleaseContext(handle_, 0); }
+    Provider(const Provider&) = delete;
+    Provider& operator=(const Provider&) = delete;
+
+    HCRYPTPROV get() const { return handle_; }
+
+  private:
+    HCRYPTPROV handle_ = 0;
+};
+
+HCRYPTPROV SharedProvider() {
+    static const Provider provider;
+    return provider.get();
+}
+
 } // namespace
 
 Sha256::Sha256() {
-    // No key container is needed for a hash: a verification context never touches the user's keys.
-    if (!CryptAcquireContextA(&provider_, nullptr, nullptr, PROV_RSA_AES,
-                              CRYPT_VERIFYCONTEXT | CRYPT_SILENT)) {
-        ThrowHashFailure("CryptAcquireContext");
-    }
-    if (!CryptCreateHash(provider_, CALG_SHA_256, 0, 0, &hash_)) {
-        CryptReleaseContext(provider_, 0);
+    if (!CryptCreateHash(SharedProvider(), CALG_SHA_256, 0, 0, &hash_)) {
         ThrowHashFailure("CryptCreateHash");
     }
 }
 
 Sha256::~Sha256() {
     CryptDestroyHash(hash_);
-    CryptReleaseContext(provider_, 0);
 }
 
 void Sha256::Add(const void* data, size_t size) {

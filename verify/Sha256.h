@@ -23,8 +23,7 @@ class Sha256 {
     Sha256Digest Finish();
 
   private:
-    // HCRYPTPROV and HCRYPTHASH, which <wincrypt.h> defines as ULONG_PTR.
-    ULONG_PTR provider_ = 0;
+    // HCRYPTHASH, which <wincrypt.h> defines as ULONG_PTR.
     ULONG_PTR hash_ = 0;
 };
 
