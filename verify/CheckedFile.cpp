@@ -2,6 +2,7 @@
 
 #include "WideText.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -19,17 +20,24 @@ bool RewindTo(HANDLE file, long long offset) {
     return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) != FALSE;
 }
 
-// Reads file from its start to its end, handing each piece to take; the system's error when a
-// read fails, ERROR_SUCCESS at the end of the file.
+// A buffer no larger than the file: a patch is mostly small files, and clearing a large buffer for
+// each of them would cost more than reading them.
+DWORD BufferSizeFor(unsigned long long fileSize) {
+    return static_cast<DWORD>(std::max(1ull, std::min(fileSize, static_cast<unsigned long long>(pieceSize))));
+}
+
+// Reads file (of the size expected) from its start to its end, handing each piece to take; the
+// system's error when a read fails, ERROR_SUCCESS at the end of the file.
 template <typename Take>
-DWORD ReadWhole(HANDLE file, Take take) {
+DWORD ReadWhole(HANDLE file, unsigned long long expectedSize, Take take) {
     if (!RewindTo(file, 0)) {
         return ErrorOrFailure();
     }
-    std::vector<char> buffer(pieceSize);
+    const DWORD bufferSize = BufferSizeFor(expectedSize);
+    std::vector<char> buffer(bufferSize);
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file, buffer.data(), pieceSize, &read, nullptr)) {
+        if (!ReadFile(file, buffer.data(), bufferSize, &read, nullptr)) {
             return ErrorOrFailure();
         }
         if (read == 0) {
@@ -96,7 +104,7 @@ FileFacts CheckedFile::ReadFacts() {
         return facts;
     }
     Sha256 hash;
-    const DWORD error = ReadWhole(file_.get(), [&hash](const char* data, DWORD read) {
+    const DWORD error = ReadWhole(file_.get(), entry_->size, [&hash](const char* data, DWORD read) {
         hash.Add(data, read);
         return static_cast<DWORD>(ERROR_SUCCESS);
     });
@@ -121,7 +129,7 @@ BOOL CheckedFile::CopyTo(LPCSTR target, BOOL failIfExists) {
     }
     Sha256 hash;
     unsigned long long copied = 0;
-    const DWORD error = ReadWhole(file_.get(), [&](const char* data, DWORD read) {
+    const DWORD error = ReadWhole(file_.get(), entry_->size, [&](const char* data, DWORD read) {
         hash.Add(data, read);
         copied += read;
         return WriteAll(copy.get(), data, read) ? static_cast<DWORD>(ERROR_SUCCESS) : ErrorOrFailure();
