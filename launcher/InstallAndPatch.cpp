@@ -59,14 +59,14 @@ CopyTally PatchCheckedUdfFiles(const PatchCheck& patch, const AnsiString& instal
     return CopyFilesIntoFolder(installDir + "UDF\\", files);
 }
 
-// Any file whose copy read other bytes than its check: the patch is then not the vendor's.
-bool AnyCopyFoundChange(const PatchCheck& patch) {
+// The first file whose copy read other bytes than its check: the patch is then not the vendor's.
+const CheckedFile* FirstCopyThatFoundChange(const PatchCheck& patch) {
     for (const std::unique_ptr<CheckedFile>& file : patch.files) {
         if (file->CopyFoundChange()) {
-            return true;
+            return file.get();
         }
     }
-    return false;
+    return nullptr;
 }
 
 // The patch of a launcher built with a manifest: checked as a whole and held, then copied from the
@@ -83,7 +83,8 @@ ExitCode PatchCheckedDistribution(const Manifest& manifest, const AnsiString& ex
     }
     CopyTally copies = PatchCheckedProgramFile(patch, installDir);
     copies += PatchCheckedUdfFiles(patch, installDir);
-    if (AnyCopyFoundChange(patch)) {
+    if (const CheckedFile* changed = FirstCopyThatFoundChange(patch)) {
+        ShowErrorBox(CheckFailureMessage(FileVerdict::Changed, changed->ShownPath()));
         return ExitCode::FileChanged;
     }
     return PatchExitCode(copies.failed, copies.pending);

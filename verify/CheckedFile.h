@@ -8,6 +8,14 @@
 #include <string>
 #include <windows.h>
 
+// What the check of one file found, for the run's log.
+struct FileCheckRecord {
+    std::wstring path; // as the user reads it
+    FileVerdict verdict = FileVerdict::Missing;
+    DWORD error = ERROR_SUCCESS;  // what opening or reading reported
+    bool copyFoundChange = false; // the bytes read for the copy were not the checked ones
+};
+
 // One file of the distribution, opened with read sharing only and checked against its manifest
 // entry. While the object holds the file, no other process can write, truncate, rename or delete
 // it, so that what is used later is what was checked.
@@ -35,6 +43,10 @@ class CheckedFile {
     BOOL CopyTo(LPCSTR target, BOOL failIfExists);
     // Whether a CopyTo found other bytes than the check did.
     bool CopyFoundChange() const { return copyFoundChange_; }
+
+    FileCheckRecord Record() const {
+        return FileCheckRecord{ShownPath(), verdict_, error_, copyFoundChange_};
+    }
 
   private:
     FileFacts ReadFacts();

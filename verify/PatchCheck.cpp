@@ -28,6 +28,14 @@ CheckedFile* PatchCheck::Find(const std::wstring& name) const {
     return nullptr;
 }
 
+std::vector<FileCheckRecord> PatchCheck::Records() const {
+    std::vector<FileCheckRecord> records;
+    for (const std::unique_ptr<CheckedFile>& file : files) {
+        records.push_back(file->Record());
+    }
+    return records;
+}
+
 PatchCheck CheckPatch(const Manifest& manifest, const AnsiString& exeDir) {
     PatchCheck check;
     for (const ManifestEntry* entry : manifest.PatchEntries()) {

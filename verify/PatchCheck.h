@@ -18,6 +18,8 @@ struct PatchCheck {
     const CheckedFile* FirstFailure() const;
     // The held file of that manifest name; none when it is not listed.
     CheckedFile* Find(const std::wstring& name) const;
+    // What became of each file, for the run's log.
+    std::vector<FileCheckRecord> Records() const;
 };
 
 // Checks the patch beside the launcher (exeDir with its trailing backslash).

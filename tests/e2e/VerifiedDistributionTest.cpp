@@ -49,8 +49,7 @@ std::ostream& operator<<(std::ostream& out, const VerifiedScenario& s) {
     return out << s.name;
 }
 
-class VerifiedDistributionTest : public UninstallEntryTest,
-                                 public testing::WithParamInterface<VerifiedScenario> {
+class VerifiedDistribution : public UninstallEntryTest {
   protected:
     std::string Vouched(const std::string& relative) const {
         return ReadBytes(vouchedDir + relative).value_or("(missing from the test distribution)");
@@ -94,9 +93,9 @@ class VerifiedDistributionTest : public UninstallEntryTest,
         }
     }
 
-    std::string AddLauncher(Change change) const {
+    std::string AddLauncher(Change change, const std::string& built = "launcher-verifying.exe") const {
         const std::string launcher = dist.Dir() + "launcher.exe";
-        std::string image = ReadBytes(TestProgramDir() + "launcher-verifying.exe").value_or("");
+        std::string image = ReadBytes(TestProgramDir() + built).value_or("");
         const size_t manifest = image.find("corvane-distribution 1\n");
         EXPECT_NE(manifest, std::string::npos) << "the launcher carries its manifest as text";
         if (change == Change::ManifestDamaged && manifest != std::string::npos) {
@@ -134,6 +133,9 @@ class VerifiedDistributionTest : public UninstallEntryTest,
     const std::string installDir = installation.Path() + "Corvane\\";
 };
 
+class VerifiedDistributionTest : public VerifiedDistribution,
+                                 public testing::WithParamInterface<VerifiedScenario> {};
+
 TEST_P(VerifiedDistributionTest, RunsAndInstallsOnlyWhatTheManifestVouchesFor) {
     const VerifiedScenario& s = GetParam();
     LayOutDistribution(s.change);
@@ -166,6 +168,21 @@ TEST_P(VerifiedDistributionTest, RunsAndInstallsOnlyWhatTheManifestVouchesFor) {
     EXPECT_FALSE(Exists(installDir + "UDF\\Extra.udf"))
         << "a file the manifest does not list is never installed";
     EXPECT_EQ(FileNamesIn(installDir + "UDF\\").size(), s.patched ? 2u : 1u) << "no temporary file stays";
+}
+
+// The vendor's folder had no Patch\bin\Corvadmin.exe: one that turns up on the medium is not
+// installed, and the rest of the patch is.
+TEST_F(VerifiedDistribution, ProgramFileTheVendorDidNotShipIsNeverInstalled) {
+    LayOutDistribution(Change::None);
+    const std::string launcher = AddLauncher(Change::None, "launcher-verifying-noprogram.exe");
+
+    const ProgramRun run = RunProgram(launcher);
+
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_EQ(Installed("bin\\Corvadmin.exe"), installedProgram);
+    EXPECT_EQ(Installed("UDF\\Forms.udf"), Vouched("Patch\\UDF\\Forms.udf"));
+    EXPECT_EQ(Installed("UDF\\Reports.udf"), Vouched("Patch\\UDF\\Reports.udf"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
