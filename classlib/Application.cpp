@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "ModuleFileName.h"
+#include "WindowStation.h"
 
 #include <vector>
 
@@ -85,6 +86,10 @@ AnsiString TApplication::Title() const {
 }
 
 void TApplication::ShowException(const AnsiString& message) const noexcept {
+    // Nobody could press OK: the run would never end.
+    if (!BoxesCanBeSeen()) {
+        return;
+    }
     try {
         MessageBoxA(Handle(), ExceptionBoxText(message).c_str(), Title().c_str(), MB_OK | MB_ICONHAND);
     } catch (const Exception&) {

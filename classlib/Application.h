@@ -27,7 +27,8 @@ class TApplication {
     bool HasWindow() const { return window_.valid(); }
 
     // Shows message in the error box owned by the application window; a period is appended when
-    // the message ends in a character that sorts after '.'.
+    // the message ends in a character that sorts after '.'. Shows nothing where no box can be seen
+    // (BoxesCanBeSeen).
     void ShowException(const AnsiString& message) const noexcept;
 
     using InitProc = void (*)();

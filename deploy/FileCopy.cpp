@@ -8,6 +8,15 @@ namespace {
 // Every classic attribute bit: the search then leaves out no entry, and the decision is ours.
 constexpr DWORD anyAttribute = 0x3F;
 
+// A file whose folder may not be written into: it fails without a try.
+FileReport RefusedFile(const AnsiString& target) {
+    return FileReport{target, ReplaceReport{}, true};
+}
+
+FileReport ReplaceInto(const AnsiString& source, const AnsiString& target, const ReplaceCalls& calls) {
+    return FileReport{target, ReplaceFileReporting(source, target, calls), false};
+}
+
 } // namespace
 
 void CopyTally::Add(CopyOutcome outcome) {
@@ -24,10 +33,16 @@ void CopyTally::Add(CopyOutcome outcome) {
     }
 }
 
+void CopyTally::Add(const FileReport& file) {
+    Add(file.replace.outcome);
+    files.push_back(file);
+}
+
 CopyTally& CopyTally::operator+=(const CopyTally& other) {
     copied += other.copied;
     pending += other.pending;
     failed += other.failed;
+    files.insert(files.end(), other.files.begin(), other.files.end());
     return *this;
 }
 
@@ -41,11 +56,11 @@ CopyTally CopyFileIntoFolder(const AnsiString& source, const AnsiString& targetD
     CopyTally tally;
     const TargetFolder folder(targetDir);
     if (folder.IsRefused()) {
-        tally.Add(CopyOutcome::Failed);
+        tally.Add(RefusedFile(targetDir + name));
         return tally;
     }
     DeleteLeftoverTemporaries(targetDir);
-    tally.Add(ReplaceFileSafely(source, targetDir + name, calls));
+    tally.Add(ReplaceInto(source, targetDir + name, calls));
     return tally;
 }
 
@@ -59,9 +74,9 @@ CopyTally CopyDirectoryFiles(const AnsiString& sourceDir, const AnsiString& targ
     TSearchRec entry;
     for (bool found = entry.FindFirst(sourceDir + mask, anyAttribute); found; found = entry.FindNext()) {
         if (IsCopiedEntry(entry.Name, entry.Attr)) {
-            tally.Add(folder.IsRefused()
-                          ? CopyOutcome::Failed
-                          : ReplaceFileSafely(sourceDir + entry.Name, targetDir + entry.Name, calls));
+            const AnsiString target = targetDir + entry.Name;
+            tally.Add(folder.IsRefused() ? RefusedFile(target)
+                                         : ReplaceInto(sourceDir + entry.Name, target, calls));
         }
     }
     return tally;

@@ -6,13 +6,22 @@
 #include <vector>
 #include <windows.h>
 
+// What became of one file of the patch, for the run's record.
+struct FileReport {
+    AnsiString target;
+    ReplaceReport replace;
+    bool folderRefused = false; // its folder is a link (or none): nothing was written
+};
+
 // How the files of one patch step ended.
 struct CopyTally {
     int copied = 0;
     int pending = 0; // replaced at the next restart
     int failed = 0;
+    std::vector<FileReport> files;
 
     void Add(CopyOutcome outcome);
+    void Add(const FileReport& file);
     CopyTally& operator+=(const CopyTally& other);
 };
 

@@ -47,14 +47,22 @@ class Replacement {
     Replacement(const AnsiString& source, const AnsiString& target, const ReplaceCalls& calls)
         : source_(source), target_(target), folder_(DirectoryPart(target)), calls_(calls) {}
 
-    CopyOutcome Run() {
+    ReplaceReport Run() {
         const TargetFacts facts = FactsAbout(target_, calls_);
         ReplaceStep step = FirstReplaceStep(facts);
+        ReplaceReport report;
+        report.targetIsLink = facts.isReparsePoint;
         while (!IsOutcome(step)) {
-            step = NextReplaceStep(step, Take(step), facts);
+            const DWORD error = Take(step);
+            if (error != ERROR_SUCCESS) {
+                report.error = error;
+            }
+            step = NextReplaceStep(step, error, facts);
         }
+        report.renamedAside = step == ReplaceStep::Copied && !aside_.IsEmpty();
         Finish(step);
-        return OutcomeOf(step);
+        report.outcome = OutcomeOf(step);
+        return report;
     }
 
   private:
@@ -210,6 +218,11 @@ BOOL WINAPI FlushFileToDisk(LPCSTR path) {
 }
 
 CopyOutcome ReplaceFileSafely(const AnsiString& source, const AnsiString& target, const ReplaceCalls& calls) {
+    return ReplaceFileReporting(source, target, calls).outcome;
+}
+
+ReplaceReport ReplaceFileReporting(const AnsiString& source, const AnsiString& target,
+                                   const ReplaceCalls& calls) {
     return Replacement(source, target, calls).Run();
 }
 

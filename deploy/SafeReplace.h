@@ -24,12 +24,23 @@ struct ReplaceCalls {
 // Writes a file's data through to the disk (FlushFileBuffers), read-only or not.
 BOOL WINAPI FlushFileToDisk(LPCSTR path);
 
+// What a replacement did, for the run's record.
+struct ReplaceReport {
+    CopyOutcome outcome = CopyOutcome::Failed;
+    bool renamedAside = false;   // the installed file was renamed aside (a running program)
+    bool targetIsLink = false;   // the installed file is a link: nothing was written through it
+    DWORD error = ERROR_SUCCESS; // the last error the system reported on the way; the failure's own
+};
+
 // Replaces target with a copy of source so that target is at every moment either the installed
 // file or the corrected one, never a part of either: the copy goes to a temporary file in
 // target's folder and is moved over target in one step. A refused move walks the ladder of
 // ReplaceLadder.h (clear the protection, rename the target aside, schedule for the restart).
 CopyOutcome ReplaceFileSafely(const AnsiString& source, const AnsiString& target,
                               const ReplaceCalls& calls = ReplaceCalls());
+// The same, telling how it went.
+ReplaceReport ReplaceFileReporting(const AnsiString& source, const AnsiString& target,
+                                   const ReplaceCalls& calls = ReplaceCalls());
 
 // The prefix of every temporary and renamed-aside file the replacement makes ("cvl1A2B.tmp"):
 // such a name never matches the product's own patterns, in its long or in its short form.

@@ -18,11 +18,12 @@ struct EntryPlace {
     HKEY root;
     REGSAM view;
     bool is64BitView;
+    const char* name;
 };
 const EntryPlace entryPlaces[] = {
-    {HKEY_LOCAL_MACHINE, 0, false},
-    {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, true},
-    {HKEY_CURRENT_USER, 0, false},
+    {HKEY_LOCAL_MACHINE, 0, false, "HKEY_LOCAL_MACHINE"},
+    {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, true, "HKEY_LOCAL_MACHINE (64-bit view)"},
+    {HKEY_CURRENT_USER, 0, false, "HKEY_CURRENT_USER"},
 };
 
 bool EndsProgramName(const AnsiString& commandLine, int position) {
@@ -173,11 +174,33 @@ AnsiString With64BitFolderVariables(const AnsiString& text, const VariableTest& 
 }
 
 AnsiString FindInstallDir(const AnsiString& productKey) {
-    std::vector<AnsiString> candidates;
+    return SearchInstallDir(productKey).installDir;
+}
+
+InstallDirSearch SearchInstallDir(const AnsiString& productKey) {
+    using FolderOf = AnsiString (*)(const AnsiString&);
+    const struct {
+        const char* name;
+        FolderOf folderOf;
+    } values[] = {{"UninstallString", InstallDirFromUninstallString},
+                  {"InstallLocation", InstallDirFromInstallLocation}};
+
+    InstallDirSearch search;
+    const AnsiString key = uninstallKeys + productKey;
     for (const EntryPlace& place : entryPlaces) {
-        const AnsiString key = uninstallKeys + productKey;
-        candidates.push_back(InstallDirFromUninstallString(ReadExpandedText(key, "UninstallString", place)));
-        candidates.push_back(InstallDirFromInstallLocation(ReadExpandedText(key, "InstallLocation", place)));
+        for (const auto& value : values) {
+            InstallDirCandidate candidate;
+            candidate.place = place.name;
+            candidate.valueName = value.name;
+            candidate.value = ReadExpandedText(key, value.name, place);
+            candidate.folder = value.folderOf(candidate.value);
+            candidate.isInstallation = !FirstInstallation({candidate.folder}, IsFolder).IsEmpty();
+            search.candidates.push_back(candidate);
+            if (candidate.isInstallation) {
+                search.installDir = candidate.folder;
+                return search;
+            }
+        }
     }
-    return FirstInstallation(candidates, IsFolder);
+    return search;
 }

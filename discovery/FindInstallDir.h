@@ -13,6 +13,22 @@
 // entry's key, with its trailing backslash ("Corvane\").
 AnsiString FindInstallDir(const AnsiString& productKey);
 
+// One place the installation was looked for, and what it gave.
+struct InstallDirCandidate {
+    AnsiString place;            // where the entry was read ("HKEY_LOCAL_MACHINE (64-bit view)")
+    AnsiString valueName;        // "UninstallString" or "InstallLocation"
+    AnsiString value;            // its text as read, expanded; empty when it is missing
+    AnsiString folder;           // the fully qualified folder it names; empty when none
+    bool isInstallation = false; // the folder holds BIN\ or UDF\: the search ends here
+};
+
+// The search that FindInstallDir makes, told place by place, up to the one that is the installation.
+struct InstallDirSearch {
+    std::vector<InstallDirCandidate> candidates;
+    AnsiString installDir; // empty when no place names the installation
+};
+InstallDirSearch SearchInstallDir(const AnsiString& productKey);
+
 // The program path at the start of a command line, as Windows reads it: the text between a
 // leading double-quote character and the next one (or the end); else everything up to the first
 // ".exe" (any case) that a blank, a double-quote character or the end follows; else the whole text.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <windows.h>
+
 // What the launcher's exit code tells a script that started it.
 enum class ExitCode : int {
     Success = 0,              // the sequence ran through
@@ -21,4 +24,36 @@ constexpr ExitCode PatchExitCode(int failedCopies, int pendingCopies) {
         return ExitCode::CopyFailed;
     }
     return pendingCopies > 0 ? ExitCode::RestartRequired : ExitCode::Success;
+}
+
+// Windows Installer's "installation completed successfully"; winerror.h gives the number another name.
+constexpr DWORD installCompleted = 1707;
+
+// The codes with which installers report success, as deployment tools read them: 1707 (installed),
+// 3010 and 3011 (a restart completes it), 1641 (the installer has started the restart).
+constexpr bool IsInstallerSuccess(DWORD code) {
+    return code == ERROR_SUCCESS || code == installCompleted || code == ERROR_SUCCESS_REBOOT_REQUIRED ||
+           code == ERROR_SUCCESS_RESTART_REQUIRED || code == ERROR_SUCCESS_REBOOT_INITIATED;
+}
+
+// The process exit code of a run, from the installer's own code (none when it never ran) and the
+// launcher's outcome. The installer's failure comes first, unchanged, since deployment tools know
+// those codes (1618 is retried later); then a failure of the launcher's own; then the installer's
+// restart, started (1641) or needed (3010, 3011), or a patched file that waits for the restart.
+constexpr DWORD FinalExitCode(std::optional<DWORD> installerCode, ExitCode launcher) {
+    if (installerCode && !IsInstallerSuccess(*installerCode)) {
+        return *installerCode;
+    }
+    if (launcher != ExitCode::Success && launcher != ExitCode::RestartRequired) {
+        return static_cast<DWORD>(launcher);
+    }
+    if (installerCode == static_cast<DWORD>(ERROR_SUCCESS_REBOOT_INITIATED)) {
+        return ERROR_SUCCESS_REBOOT_INITIATED;
+    }
+    const bool installerNeedsRestart = installerCode == static_cast<DWORD>(ERROR_SUCCESS_REBOOT_REQUIRED) ||
+                                       installerCode == static_cast<DWORD>(ERROR_SUCCESS_RESTART_REQUIRED);
+    if (installerNeedsRestart || launcher == ExitCode::RestartRequired) {
+        return ERROR_SUCCESS_REBOOT_REQUIRED;
+    }
+    return ERROR_SUCCESS;
 }

@@ -5,16 +5,32 @@
 
 #include <exception>
 
-ExitCode RunGuarded(ExitCode (*sequence)()) {
+namespace {
+
+void Report(const AnsiString& message, const std::function<void(const AnsiString&)>& recordError) {
+    if (recordError) {
+        try {
+            recordError(ExceptionBoxText(message));
+        } catch (...) {
+            // The record is a courtesy: the box and the exit code do not depend on it.
+        }
+    }
+    Application().ShowException(message);
+}
+
+} // namespace
+
+ExitCode RunGuarded(const std::function<ExitCode()>& sequence,
+                    const std::function<void(const AnsiString& boxText)>& recordError) {
     try {
         Application().Initialize();
         return sequence();
     } catch (const Exception& error) {
-        Application().ShowException(error.Message());
+        Report(error.Message(), recordError);
     } catch (const std::exception& error) {
-        Application().ShowException(error.what());
+        Report(error.what(), recordError);
     } catch (...) {
-        Application().ShowException("Unexpected error");
+        Report("Unexpected error", recordError);
     }
     return ExitCode::ErrorShown;
 }

@@ -6,46 +6,86 @@
 #include "FailureMessage.h"
 #include "FileCopy.h"
 #include "FindInstallDir.h"
+#include "Guard.h"
+#include "InstallerCommandLine.h"
 #include "ManifestResource.h"
 #include "PatchCheck.h"
 #include "PathText.h"
 #include "RunAndWait.h"
+#include "RunReport.h"
 #include "VerifiedCopy.h"
 #include "WideText.h"
+#include "WindowStation.h"
 
 namespace {
 
+void WriteFiles(const RunLog& log, const CopyTally& tally) {
+    for (const FileReport& file : tally.files) {
+        log.Write(FileLine(file));
+    }
+}
+
 // The corrected program file, when the installation has its BIN\ folder.
-CopyTally PatchProgramFile(const AnsiString& exeDir, const AnsiString& installDir) {
+CopyTally PatchProgramFile(const AnsiString& exeDir, const AnsiString& installDir, const RunLog& log) {
     if (!IsExistingDirectory(installDir + "BIN\\")) {
+        log.Write(SkippedStepLine(installDir + "bin\\"));
         return CopyTally();
     }
-    return CopyFileIntoFolder(exeDir + "Patch\\bin\\Corvadmin.exe", installDir + "bin\\", "Corvadmin.exe");
+    const CopyTally tally =
+        CopyFileIntoFolder(exeDir + "Patch\\bin\\Corvadmin.exe", installDir + "bin\\", "Corvadmin.exe");
+    WriteFiles(log, tally);
+    return tally;
 }
 
 // The files of Patch\UDF\, when the installation has its UDF\ folder.
-CopyTally PatchUdfFiles(const AnsiString& exeDir, const AnsiString& installDir) {
+CopyTally PatchUdfFiles(const AnsiString& exeDir, const AnsiString& installDir, const RunLog& log) {
     if (!IsExistingDirectory(installDir + "UDF\\")) {
+        log.Write(SkippedStepLine(installDir + "UDF\\"));
         return CopyTally();
     }
-    return CopyDirectoryFiles(exeDir + "Patch\\UDF\\", installDir + "UDF\\", "*.*");
+    const CopyTally tally = CopyDirectoryFiles(exeDir + "Patch\\UDF\\", installDir + "UDF\\", "*.*");
+    WriteFiles(log, tally);
+    return tally;
+}
+
+// The log gets a box's text before the box is shown: a run that never gets past the box still
+// leaves the reason.
+void ShowBox(const RunLog& log, const std::wstring& text) {
+    log.Write(BoxLine(text, BoxesCanBeSeen()));
+    ShowErrorBox(text);
+}
+
+AnsiString FindInstallation(const RunLog& log) {
+    const InstallDirSearch search = SearchInstallDir("Corvane\\");
+    for (const InstallDirCandidate& candidate : search.candidates) {
+        log.Write(CandidateLine(candidate));
+    }
+    log.Write(InstallationLine(search.installDir));
+    return search.installDir;
 }
 
 // The checked program file, when the installation has its BIN\ folder and the manifest lists one:
 // a file the vendor's build did not see is never installed.
-CopyTally PatchCheckedProgramFile(const PatchCheck& patch, const AnsiString& installDir) {
+CopyTally PatchCheckedProgramFile(const PatchCheck& patch, const AnsiString& installDir, const RunLog& log) {
     CheckedFile* const program = patch.Find(programPatchName);
-    if (program == nullptr || !IsExistingDirectory(installDir + "BIN\\")) {
+    if (program == nullptr) {
         return CopyTally();
     }
-    return CopyFileIntoFolder(program->Path(), installDir + "bin\\", "Corvadmin.exe",
-                              CopyingCheckedFile(*program));
+    if (!IsExistingDirectory(installDir + "BIN\\")) {
+        log.Write(SkippedStepLine(installDir + "bin\\"));
+        return CopyTally();
+    }
+    const CopyTally tally = CopyFileIntoFolder(program->Path(), installDir + "bin\\", "Corvadmin.exe",
+                                               CopyingCheckedFile(*program));
+    WriteFiles(log, tally);
+    return tally;
 }
 
 // The checked files of Patch\UDF\, each written from its held handle, when the installation has its
 // UDF\ folder.
-CopyTally PatchCheckedUdfFiles(const PatchCheck& patch, const AnsiString& installDir) {
+CopyTally PatchCheckedUdfFiles(const PatchCheck& patch, const AnsiString& installDir, const RunLog& log) {
     if (!IsExistingDirectory(installDir + "UDF\\")) {
+        log.Write(SkippedStepLine(installDir + "UDF\\"));
         return CopyTally();
     }
     std::vector<FolderFile> files;
@@ -56,7 +96,9 @@ CopyTally PatchCheckedUdfFiles(const PatchCheck& patch, const AnsiString& instal
                 FolderFile{file->Path(), AnsiString(AnsiFromWide(name).bytes), CopyingCheckedFile(*file)});
         }
     }
-    return CopyFilesIntoFolder(installDir + "UDF\\", files);
+    const CopyTally tally = CopyFilesIntoFolder(installDir + "UDF\\", files);
+    WriteFiles(log, tally);
+    return tally;
 }
 
 // The first file whose copy read other bytes than its check: the patch is then not the vendor's.
@@ -71,97 +113,118 @@ const CheckedFile* FirstCopyThatFoundChange(const PatchCheck& patch) {
 
 // The patch of a launcher built with a manifest: checked as a whole and held, then copied from the
 // held files. When one file is missing or changed, nothing of the patch is copied.
-ExitCode PatchCheckedDistribution(const Manifest& manifest, const AnsiString& exeDir) {
+// patch.Records() and patch.unlistedUdfFiles are what the log needs of the check.
+ExitCode PatchCheckedDistribution(const Manifest& manifest, const AnsiString& exeDir, const RunLog& log) {
     const PatchCheck patch = CheckPatch(manifest, exeDir);
     if (const CheckedFile* failed = patch.FirstFailure()) {
-        ShowErrorBox(CheckFailureMessage(failed->Verdict(), failed->ShownPath()));
+        ShowBox(log, CheckFailureMessage(failed->Verdict(), failed->ShownPath()));
         return ExitCode::FileChanged;
     }
-    const AnsiString installDir = FindInstallDir("Corvane\\");
+    const AnsiString installDir = FindInstallation(log);
     if (installDir.IsEmpty()) {
         return ExitCode::InstallationNotFound;
     }
-    CopyTally copies = PatchCheckedProgramFile(patch, installDir);
-    copies += PatchCheckedUdfFiles(patch, installDir);
+    CopyTally copies = PatchCheckedProgramFile(patch, installDir, log);
+    copies += PatchCheckedUdfFiles(patch, installDir, log);
     if (const CheckedFile* changed = FirstCopyThatFoundChange(patch)) {
-        ShowErrorBox(CheckFailureMessage(FileVerdict::Changed, changed->ShownPath()));
+        ShowBox(log, CheckFailureMessage(FileVerdict::Changed, changed->ShownPath()));
         return ExitCode::FileChanged;
     }
     return PatchExitCode(copies.failed, copies.pending);
 }
 
 // The patch as the launcher without a manifest copies it.
-ExitCode PatchDistribution(const AnsiString& exeDir) {
+ExitCode PatchDistribution(const AnsiString& exeDir, const RunLog& log) {
     // Without an installation folder the patch steps would be tried against the working directory,
     // which has nothing to do with the installation: stop instead.
-    const AnsiString installDir = FindInstallDir("Corvane\\");
+    const AnsiString installDir = FindInstallation(log);
     if (installDir.IsEmpty()) {
         return ExitCode::InstallationNotFound;
     }
 
     // The two steps are independent: the UDF files are copied whatever became of the program file.
-    CopyTally patch = PatchProgramFile(exeDir, installDir);
-    patch += PatchUdfFiles(exeDir, installDir);
+    CopyTally patch = PatchProgramFile(exeDir, installDir, log);
+    patch += PatchUdfFiles(exeDir, installDir, log);
     return PatchExitCode(patch.failed, patch.pending);
 }
 
-// Starts the checked SETUP.EXE, held unchanged until its process exists. A missing one is reported
-// as without a manifest; a changed one is not started.
-std::optional<ExitCode> RunCheckedInstaller(const Manifest& manifest, const AnsiString& exeDir,
-                                            const AnsiString& commandLine) {
-    CheckedFile installer(exeDir, *manifest.Find(installerName));
-    if (installer.Verdict() == FileVerdict::Missing) {
-        ShowErrorBox(StartFailureMessage(ERROR_FILE_NOT_FOUND, commandLine));
+// Runs the installer and waits for it; none when it ran, else the launcher's outcome. With a
+// manifest, SETUP.EXE is checked first and held unchanged until its process exists: a missing one
+// is reported as without a manifest, a changed one is not started.
+std::optional<ExitCode> RunInstaller(const Manifest* manifest, const AnsiString& exeDir,
+                                     const std::wstring& commandLine, const RunLog& log,
+                                     std::optional<DWORD>& installerExitCode) {
+    UniqueHandle held;
+    if (manifest != nullptr) {
+        CheckedFile installer(exeDir, *manifest->Find(installerName));
+        if (installer.Verdict() == FileVerdict::Missing) {
+            ShowBox(log, StartFailureMessage(ERROR_FILE_NOT_FOUND, commandLine));
+            return ExitCode::InstallerNotStarted;
+        }
+        if (installer.Verdict() == FileVerdict::Changed) {
+            ShowBox(log, CheckFailureMessage(FileVerdict::Changed, installer.ShownPath()));
+            return ExitCode::FileChanged;
+        }
+        held = installer.ReleaseHold();
+    }
+    log.Write(InstallerStartLine(commandLine));
+    const InstallerRun run = RunAndWait(commandLine, std::move(held));
+    log.Write(InstallerEndLine(run));
+    if (!run.started) {
+        log.Write(BoxLine(run.failureText, run.failureShown));
         return ExitCode::InstallerNotStarted;
     }
-    if (installer.Verdict() == FileVerdict::Changed) {
-        ShowErrorBox(CheckFailureMessage(FileVerdict::Changed, installer.ShownPath()));
-        return ExitCode::FileChanged;
-    }
-    if (!RunAndWait(commandLine, installer.ReleaseHold())) {
-        return ExitCode::InstallerNotStarted;
-    }
+    installerExitCode = run.exitCode;
     return std::nullopt;
-}
-
-// When no ANSI form names the launcher's folder, SETUP.EXE cannot be started from it: the box that
-// says so shows the path as the user reads it, so that the reason can be seen.
-void ShowInstallerOutOfReach(const std::wstring& exePath) {
-    ShowErrorBox(
-        StartFailureMessage(ERROR_FILE_NOT_FOUND, L"\"" + WideDirectoryPart(exePath) + L"SETUP.EXE\""));
 }
 
 } // namespace
 
-ExitCode InstallAndPatch() {
-    return InstallAndPatchFrom(OwnExePathW(), SystemShortPath);
+DWORD RunLauncher() {
+    const RunLog log = RunLog::OfThisSystem();
+    const std::wstring exePath = OwnExePathW();
+    const std::wstring arguments = ArgumentsOf(GetCommandLineW());
+    log.Write(LauncherLine(exePath, LAUNCHER_VERSION_TEXT));
+    log.Write(ArgumentsLine(arguments));
+    log.Write(DesktopLine(BoxesCanBeSeen()));
+
+    std::optional<DWORD> installerExitCode;
+    const ExitCode own = RunGuarded(
+        [&] { return InstallAndPatchFrom(exePath, SystemShortPath, arguments, log, installerExitCode); },
+        [&](const AnsiString& boxText) { log.Write(BoxLine(WideFromAnsi(boxText), BoxesCanBeSeen())); });
+    const DWORD exitCode = FinalExitCode(installerExitCode, own);
+    log.Write(ExitLine(exitCode, installerExitCode));
+    return exitCode;
 }
 
-ExitCode InstallAndPatchFrom(const std::wstring& exePath, ShortPathLookup shortPathOf) {
+ExitCode InstallAndPatchFrom(const std::wstring& exePath, ShortPathLookup shortPathOf,
+                             const std::wstring& arguments, const RunLog& log,
+                             std::optional<DWORD>& installerExitCode) {
+    // When no ANSI form names the launcher's folder, SETUP.EXE cannot be started from it: the box
+    // that says so shows the path as the user reads it, so that the reason can be seen.
     const std::optional<AnsiString> ansiExePath = AnsiExePath(exePath, shortPathOf);
     if (!ansiExePath) {
-        ShowInstallerOutOfReach(exePath);
+        log.Write("the launcher's folder has no name the ANSI calls can open (no short name)");
+        ShowBox(log, StartFailureMessage(
+                         ERROR_FILE_NOT_FOUND,
+                         InstallerCommandLine(WideDirectoryPart(exePath) + L"SETUP.EXE", arguments)));
         return ExitCode::InstallerNotStarted;
     }
     const AnsiString exeDir = DirectoryPart(*ansiExePath);
-    // Quoted, so that a distribution folder with blanks in its path cannot make Windows start a
-    // program at a prefix of it ("D:\My.exe" for "D:\My Dist\SETUP.EXE").
-    const AnsiString commandLine = "\"" + exeDir + "SETUP.EXE\"";
+
+    const std::wstring commandLine = InstallerCommandLine(WideFromAnsi(exeDir + "SETUP.EXE"), arguments);
 
     const BuiltInManifest builtIn = ReadBuiltInManifest();
-    if (!builtIn.present) {
-        if (!RunAndWait(commandLine)) {
-            return ExitCode::InstallerNotStarted;
-        }
-        return PatchDistribution(exeDir);
-    }
     // A manifest that cannot be read vouches for nothing: the launcher itself is not as built.
-    if (!builtIn.manifest) {
-        ShowErrorBox(CheckFailureMessage(FileVerdict::Changed, exePath));
+    if (builtIn.present && !builtIn.manifest) {
+        ShowBox(log, CheckFailureMessage(FileVerdict::Changed, exePath));
         return ExitCode::FileChanged;
     }
-    if (const std::optional<ExitCode> stopped = RunCheckedInstaller(*builtIn.manifest, exeDir, commandLine)) {
+    const Manifest* const manifest = builtIn.manifest ? &*builtIn.manifest : nullptr;
+    if (const std::optional<ExitCode> stopped =
+            RunInstaller(manifest, exeDir, commandLine, log, installerExitCode)) {
         return *stopped;
     }
-    return PatchCheckedDistribution(*builtIn.manifest, exeDir);
+    return manifest != nullptr ? PatchCheckedDistribution(*manifest, exeDir, log)
+                               : PatchDistribution(exeDir, log);
 }

@@ -2,12 +2,21 @@
 
 #include "ExitCode.h"
 #include "OwnPath.h"
+#include "RunLog.h"
 
+#include <optional>
 #include <string>
+#include <windows.h>
 
-// The launcher's whole job: run the installer beside the launcher and wait for it, then patch the
-// installation it made. Gives the exit code that tells how far it got.
-ExitCode InstallAndPatch();
+// The launcher's whole run: runs the installer beside the launcher with the launcher's own
+// arguments and waits for it, then patches the installation it made, recording each step in the
+// system's log. Gives the process exit code, from the installer's code and the launcher's outcome.
+DWORD RunLauncher();
 
-// The same for the launcher at exePath (its full Unicode path), with the short-path lookup given.
-ExitCode InstallAndPatchFrom(const std::wstring& exePath, ShortPathLookup shortPathOf);
+// The sequence for the launcher at exePath (its full Unicode path), with the short-path lookup
+// given: the installer gets arguments after its quoted path, each step is written to log, and
+// installerExitCode receives the installer's exit code once it has ended (so that it survives an
+// error that stops the sequence later). Gives the launcher's own outcome.
+ExitCode InstallAndPatchFrom(const std::wstring& exePath, ShortPathLookup shortPathOf,
+                             const std::wstring& arguments, const RunLog& log,
+                             std::optional<DWORD>& installerExitCode);

@@ -15,7 +15,7 @@ constexpr char errorHeadlineAfter[] = " \xEF\xF0\xE8 \xEE\xEF\xE8\xF2 \xE7\xE0 "
                                       "\xF1\xF2\xE0\xF0\xF2\xE8\xF0\xE0\xED\xE5 \xED\xE0";
 
 // Only the box shortens a very long command line; the process always gets it whole.
-constexpr int longestShownCommandLine = 1023;
+constexpr size_t longestShownCommandLine = 1023;
 
 std::string StartFailureHeadline(DWORD errorCode) {
     if (errorCode == ERROR_FILE_NOT_FOUND) {
@@ -24,11 +24,11 @@ std::string StartFailureHeadline(DWORD errorCode) {
     return errorHeadlineBefore + std::to_string(errorCode) + errorHeadlineAfter;
 }
 
-AnsiString ShownCommandLine(const AnsiString& commandLine) {
-    if (commandLine.Length() <= longestShownCommandLine) {
+std::wstring ShownCommandLine(const std::wstring& commandLine) {
+    if (commandLine.size() <= longestShownCommandLine) {
         return commandLine;
     }
-    return commandLine.SubString(1, longestShownCommandLine) + "...";
+    return commandLine.substr(0, longestShownCommandLine) + L"...";
 }
 
 // Drains this thread's queue, dispatching what it holds; PeekMessage also answers the messages that
@@ -75,31 +75,46 @@ void WaitAnsweringMessages(HANDLE process) {
 } // namespace
 
 std::wstring StartFailureMessage(DWORD errorCode, const AnsiString& commandLine) {
-    return StartFailureMessage(errorCode, WideFromAnsi(ShownCommandLine(commandLine)));
+    return StartFailureMessage(errorCode, WideFromAnsi(commandLine));
 }
 
 std::wstring StartFailureMessage(DWORD errorCode, const std::wstring& commandLine) {
-    return WideFromCodePage(bulgarianCodePage, StartFailureHeadline(errorCode)) + L"\r\n" + commandLine;
+    return WideFromCodePage(bulgarianCodePage, StartFailureHeadline(errorCode)) + L"\r\n" +
+           ShownCommandLine(commandLine);
 }
 
-bool RunAndWait(const AnsiString& commandLine, UniqueHandle heldUntilCreated) {
-    STARTUPINFOA startup{};
+InstallerRun RunAndWait(const std::wstring& commandLine, UniqueHandle heldUntilCreated) {
+    InstallerRun run;
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION created{};
-    // CreateProcessA may write into the command line, so it gets a copy of its own, sized to it.
-    std::vector<char> writableCommandLine(commandLine.c_str(),
-                                          commandLine.c_str() + commandLine.Length() + 1);
+    // CreateProcessW may write into the command line, so it gets a copy of its own. The Unicode call
+    // passes arguments in letters that the ANSI code page lacks on to the installer intact.
+    std::vector<wchar_t> writableCommandLine(commandLine.begin(), commandLine.end());
+    writableCommandLine.push_back(L'\0');
 
-    if (!CreateProcessA(nullptr, writableCommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &created)) {
-        const DWORD errorCode = GetLastError();
-        heldUntilCreated.reset();
-        ShowErrorBox(StartFailureMessage(errorCode, commandLine));
-        return false;
+    // Windows refuses a command line longer than this; Wine would pass it on.
+    constexpr size_t longestCommandLine = 32767;
+    const ULONGLONG startedAt = GetTickCount64();
+    if (commandLine.size() > longestCommandLine) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    } else if (CreateProcessW(nullptr, writableCommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              nullptr, &startup, &created)) {
+        run.started = true;
     }
+    const DWORD startError = GetLastError();
     heldUntilCreated.reset();
+    SetLastError(startError);
+    if (!run.started) {
+        run.startError = GetLastError();
+        run.failureText = StartFailureMessage(run.startError, commandLine);
+        run.failureShown = ShowErrorBox(run.failureText);
+        return run;
+    }
     const UniqueHandle process(created.hProcess);
     const UniqueHandle thread(created.hThread);
     WaitAnsweringMessages(process.get());
-    return true;
+    run.runMs = GetTickCount64() - startedAt;
+    GetExitCodeProcess(process.get(), &run.exitCode);
+    return run;
 }

@@ -6,15 +6,27 @@
 #include <string>
 #include <windows.h>
 
+// How the installer's run went.
+struct InstallerRun {
+    bool started = false;
+    DWORD startError = ERROR_SUCCESS; // why the process could not be created
+    std::wstring failureText;         // the text of the box that said so
+    bool failureShown = false;        // whether that box could be shown (a visible desktop)
+    DWORD exitCode = 0;               // the process's exit code, once it has ended
+    ULONGLONG runMs = 0;              // from its start to its end
+};
+
 // Starts commandLine as a new process, unchanged (no quotes added), and waits until that process
-// alone has ended: true. While it waits it answers the messages sent to the thread's windows. When the
-// process cannot be created, shows why in the error box and gives false once the box is closed.
-// heldUntilCreated (the checked program file, opened without write sharing) is closed as soon as
-// the process has been created, or has failed to be: the file cannot change in between.
-bool RunAndWait(const AnsiString& commandLine, UniqueHandle heldUntilCreated = UniqueHandle());
+// alone has ended: then gives its exit code. While it waits it answers the messages sent to the
+// thread's windows. When the process cannot be created, shows why in the error box (where a box can
+// be seen) and gives the reason once the box is closed. heldUntilCreated (the checked program
+// file, opened without write sharing) is closed as soon as the process has been created, or has
+// failed to be: the file cannot change in between.
+InstallerRun RunAndWait(const std::wstring& commandLine, UniqueHandle heldUntilCreated = UniqueHandle());
 
 // The text of the box for a process that could not be created with the given system error code:
-// the Bulgarian headline (held in code page 1251) and the command line on the next line.
-std::wstring StartFailureMessage(DWORD errorCode, const AnsiString& commandLine);
-// The same for a command line that only Unicode can write, shown as given.
+// the Bulgarian headline (held in code page 1251) and the command line on the next line, shortened
+// to what a box can show.
 std::wstring StartFailureMessage(DWORD errorCode, const std::wstring& commandLine);
+// The same for a command line in the ANSI code page.
+std::wstring StartFailureMessage(DWORD errorCode, const AnsiString& commandLine);

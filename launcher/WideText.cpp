@@ -33,3 +33,17 @@ CodePageText CodePageFromWide(UINT codePage, const std::wstring& wide) {
     WideCharToMultiByte(codePage, flags, wide.data(), size, &bytes[0], length, nullptr, usedDefaultReport);
     return CodePageText{bytes, !usedDefault};
 }
+
+std::string Utf8FromWide(const std::wstring& wide) {
+    if (wide.empty()) {
+        return std::string();
+    }
+    // Without WC_ERR_INVALID_CHARS a lone surrogate becomes U+FFFD instead of failing the whole text.
+    const int size = static_cast<int>(wide.size());
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, &utf8[0], length, nullptr, nullptr);
+    }
+    return utf8;
+}

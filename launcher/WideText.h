@@ -24,3 +24,9 @@ CodePageText CodePageFromWide(UINT codePage, const std::wstring& wide);
 inline CodePageText AnsiFromWide(const std::wstring& wide) {
     return CodePageFromWide(GetACP(), wide);
 }
+
+// UTF-16 text as UTF-8, and ANSI text as UTF-8 through UTF-16: the log's encoding.
+std::string Utf8FromWide(const std::wstring& wide);
+inline std::string Utf8FromAnsi(const AnsiString& text) {
+    return Utf8FromWide(WideFromAnsi(text));
+}

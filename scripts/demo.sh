@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One command from a fresh clone: installs what is missing, builds the launcher, lays out a sample
 # distribution (launcher.exe, a sample SETUP.EXE and Patch\) and runs the launcher under Wine, then
-# shows what the installer put into the installation, what the launcher replaced and its exit code.
+# shows what the installer put into the installation, what the launcher replaced, its exit code and
+# what it wrote to its log.
 # The set-up's and the build's full output go to logs (scripts/log.sh says where).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -25,6 +26,8 @@ prefix="$build/wineprefix"
 dist="$build/sample/Corvane Dist"
 install_win='C:\Program Files\Corvane Sample\'
 install="$prefix/drive_c/Program Files/Corvane Sample"
+# The launcher's log, C:\windows\Logs\Software\CorvaneLauncher.log (Wine keeps "Logs" as "logs").
+launcher_log="$prefix/drive_c/windows/logs/Software/CorvaneLauncher.log"
 
 # The uninstall entry in every place the launcher looks (both views of HKEY_LOCAL_MACHINE and
 # HKEY_CURRENT_USER), removed as the tests remove it: none left from earlier runs, none left after.
@@ -54,12 +57,18 @@ echo "Sample distribution: $dist"
 (cd "$dist" && find . -type f | sort | sed 's/^\./    /')
 echo
 echo "Running launcher.exe under Wine (the sample SETUP.EXE installs to $install_win) ..."
+log_before=$( [ -f "$launcher_log" ] && stat -c %s "$launcher_log" || echo 0)
 set +e
 "$run" "$dist/launcher.exe"
 code=$?
 set -e
 echo "launcher.exe ended with exit code $code"
 echo
+if [ -f "$launcher_log" ]; then
+  echo "What it wrote to its log (C:\\windows\\Logs\\Software\\CorvaneLauncher.log):"
+  tail -c +"$((log_before + 1))" "$launcher_log" | tr -d '\r' | sed 's/^/    /'
+  echo
+fi
 
 sum() { [ -f "$1" ] && sha256sum "$1" | cut -c1-16 || echo "(missing)         "; }
 if [ ! -d "$install" ]; then

@@ -19,7 +19,8 @@ TEST(WaitAnswersBroadcastsTest, ChildThatBroadcastsEndsWhileTheWaitingThreadOwns
                                                   0, 0, nullptr, nullptr, GetModuleHandleA(nullptr),
                                                   nullptr));
         const std::string broadcaster = "\"" + TestProgramDir() + "broadcast.exe\"";
-        ended.set_value(window.valid() && RunAndWait(broadcaster.c_str()));
+        ended.set_value(window.valid() &&
+                        RunAndWait(std::wstring(broadcaster.begin(), broadcaster.end())).started);
     });
     if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
         // The child waits for the thread's window and the thread for the child: no join could return.

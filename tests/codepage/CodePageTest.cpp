@@ -67,7 +67,7 @@ TEST(CodePageTest, InstallerStartErrorsReadAsBulgarianOnEverySystem) {
          {Case{"SETUP.EXE", missingFileHeadline}, Case{"TEXT.EXE", StartErrorHeadline(193)}}) {
         const std::string commandLine = "\"" + dir.Path() + c.program + "\"";
         DialogWatcher watcher;
-        EXPECT_FALSE(RunAndWait(commandLine.c_str()));
+        EXPECT_FALSE(RunAndWait(Widened(commandLine)).started);
         const std::vector<SeenBox> boxes = watcher.Boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, c.headline + L"\r\n" + Widened(commandLine));

@@ -49,6 +49,37 @@ ProgramRun RunProgram(const std::wstring& exePath) {
     return WatchUntilEnded(created, "the program started by its Unicode path", 120000);
 }
 
+ProgramRun RunCommandLine(const std::wstring& commandLine, const std::string& workingDir,
+                          const wchar_t* desktop, DWORD limitMs, const std::wstring& applicationPath) {
+    std::wstring writable = commandLine;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring desktopName = desktop ? desktop : L"";
+    startup.lpDesktop = desktop ? &desktopName[0] : nullptr;
+    PROCESS_INFORMATION created{};
+    const std::wstring directory = WideFromAnsiPath(workingDir);
+    if (!CreateProcessW(applicationPath.empty() ? nullptr : applicationPath.c_str(), &writable[0], nullptr,
+                        nullptr, FALSE, 0, nullptr, workingDir.empty() ? nullptr : directory.c_str(),
+                        &startup, &created)) {
+        ADD_FAILURE() << "could not start a command line: error " << GetLastError();
+        ProgramRun failed;
+        failed.exitCode = 0xDEAD;
+        return failed;
+    }
+    return WatchUntilEnded(created, "the program started by an exact command line", limitMs);
+}
+
+std::string LauncherLogPath() {
+    std::vector<char> windows(MAX_PATH + 1);
+    GetSystemWindowsDirectoryA(windows.data(), static_cast<UINT>(windows.size()));
+    return std::string(windows.data()) + "\\Logs\\Software\\CorvaneLauncher.log";
+}
+
+std::string OldLauncherLogPath() {
+    const std::string log = LauncherLogPath();
+    return log.substr(0, log.size() - 4) + ".old.log";
+}
+
 ProgramRun RunProgram(const std::string& exePath, const std::string& arguments, const std::string& workingDir,
                       DWORD limitMs) {
     std::string commandLine = "\"" + exePath + "\"" + (arguments.empty() ? "" : " " + arguments);

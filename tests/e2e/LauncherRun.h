@@ -38,6 +38,18 @@ ProgramRun RunProgram(const std::string& exePath, const std::string& arguments =
 // given by its path inside the installation.
 std::string NsisPayload(const std::string& relativePath);
 
+// Starts a program with exactly commandLine (through CreateProcessW, which passes it on as given),
+// from workingDir when one is given, on the desktop named (none: the caller's), and otherwise as
+// RunProgram does. The program is the one applicationPath names, when given, whatever the command
+// line calls it.
+ProgramRun RunCommandLine(const std::wstring& commandLine, const std::string& workingDir = "",
+                          const wchar_t* desktop = nullptr, DWORD limitMs = 120000,
+                          const std::wstring& applicationPath = L"");
+
+// The launcher's log in this prefix, and its older generation.
+std::string LauncherLogPath();
+std::string OldLauncherLogPath();
+
 // The same for a program whose path only Unicode can write, started by that path, as the shell would.
 ProgramRun RunProgram(const std::wstring& exePath);
 

@@ -96,19 +96,6 @@ TEST_F(LauncherTest, TitleFollowsTheLauncherFileName) {
     EXPECT_EQ(run.boxes[0].caption, L"Launch");
 }
 
-TEST_F(LauncherTest, CommandLineArgumentsChangeNothing) {
-    const Distribution dist("My Dist");
-    const std::string launcher = dist.AddLauncher();
-    const InstallerScript script = ProductInstaller(dist);
-    dist.AddInstaller(script);
-
-    const ProgramRun run = RunProgram(launcher, "/S /D=C:\\Elsewhere \"x y\"");
-
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_TRUE(run.boxes.empty());
-    EXPECT_TRUE(Exists(script.installDir));
-}
-
 TEST_F(LauncherTest, WithoutAUsableUninstallEntryNothingIsCopiedAndTheCodeIs2) {
     // The bare relative names (BIN\, UDF\) must not be tried against the working directory.
     TempDir workingDir("Working Dir");

@@ -158,14 +158,46 @@ std::vector<PatchScenario> Scenarios() {
     std::vector<PatchScenario> all;
     all.push_back(Scenario("FullPatch"));
 
+    // The installation the entry names is patched whatever the installer's code; a failure code
+    // comes through as the launcher's own, so that a deployment tool sees it.
     PatchScenario cancelled = Scenario("InstallerCancelledAfterWritingTheEntry");
     cancelled.installerExitCode = 1602;
+    cancelled.expectedExitCode = 1602;
     all.push_back(cancelled);
 
     // A process that ends badly still counts as ended: the patch runs.
     PatchScenario crashed = Scenario("InstallerCrashesAfterWritingTheEntry");
     crashed.crashes = true;
+    crashed.expectedExitCode = 0xC0000005;
     all.push_back(crashed);
+
+    struct InstallerCode {
+        const char* name;
+        int code;
+        DWORD expected;
+    };
+    for (const InstallerCode& c : {InstallerCode{"InstallerSucceeds1707", 1707, 0},
+                                   InstallerCode{"InstallerNeedsRestart3010", 3010, 3010},
+                                   InstallerCode{"InstallerNeedsRestart3011", 3011, 3010},
+                                   InstallerCode{"InstallerStartedRestart1641", 1641, 1641},
+                                   InstallerCode{"InstallerRetryLater1618", 1618, 1618},
+                                   InstallerCode{"InstallerFailed1603", 1603, 1603},
+                                   InstallerCode{"InstallerNegativeCode", -1, 0xFFFFFFFF}}) {
+        PatchScenario s = Scenario(c.name);
+        s.installerExitCode = c.code;
+        s.expectedExitCode = c.expected;
+        all.push_back(s);
+    }
+    // A failed copy outweighs the installer's restart, not the installer's failure.
+    for (const InstallerCode& c : {InstallerCode{"CopyFailsAfterInstallerNeedsRestart", 3010, 3},
+                                   InstallerCode{"CopyFailsAfterInstallerFailed1603", 1603, 1603}}) {
+        PatchScenario s = Scenario(c.name);
+        s.installerExitCode = c.code;
+        s.patchHasProgram = false;
+        s.program = Expect::Installed;
+        s.expectedExitCode = c.expected;
+        all.push_back(s);
+    }
 
     PatchScenario noBin = Scenario("InstallationWithoutBin");
     noBin.installsBin = false;

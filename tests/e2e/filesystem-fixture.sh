@@ -3,7 +3,9 @@
 # that <wine-run> names:
 #   filesystem-fixture.sh up   <wine-run> <dir>   a 300 KB tmpfs at <dir>, as drive Q:, and
 #                                                 C:\corvane-linked\Corvane\UDF, a Unix symlink to
-#                                                 C:\corvane-linked\Elsewhere
+#                                                 C:\corvane-linked\Elsewhere; and
+#                                                 C:\corvane-linked\Logs\Software, one to
+#                                                 C:\corvane-linked\Elsewhere-log
 #   filesystem-fixture.sh down <wine-run> <dir>   both undone
 # The mount needs root: where it is refused, <dir>.skip holds the reason and the test skips.
 set -eu
@@ -36,6 +38,8 @@ linked_udf_up() {
   rm -rf "$linked"
   mkdir -p "$linked/Corvane/bin" "$linked/Elsewhere"
   ln -s ../Elsewhere "$linked/Corvane/UDF"
+  mkdir -p "$linked/Logs" "$linked/Elsewhere-log"
+  ln -s ../Elsewhere-log "$linked/Logs/Software"
 }
 
 case "$step" in

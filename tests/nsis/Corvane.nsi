@@ -11,6 +11,8 @@
 ;   BROADCAST        announce a changed environment with SendMessage, no time limit
 ;   BROADCAST_TIMEOUT  the same with SendMessage /TIMEOUT=5000
 ;   REGVIEW64        a 64-bit-mode installer: 64-bit registry view and $PROGRAMFILES64
+;   WITH_PAGES       an installer with a wizard (a directory page) that waits for the user unless
+;                    started with /S; /D=<folder> chooses the folder when SETUP.INI names none
 ;
 ; The installation folder is InstallDir of [Setup] in SETUP.INI beside the installer when that
 ; file names one (a test's own folder), otherwise the usual Program Files folder.
@@ -25,7 +27,12 @@
 !endif
 Name "Corvane"
 OutFile "${OUTFILE}"
-SilentInstall silent
+!ifdef WITH_PAGES
+  Page directory
+  Page instfiles
+!else
+  SilentInstall silent
+!endif
 RequestExecutionLevel admin
 !ifdef REGVIEW64
   InstallDir "$PROGRAMFILES64\Corvane"

@@ -139,10 +139,13 @@ TEST_F(AnsiExePathTest, UnwritableLongPathTakesTheShortForm) {
 
 TEST_F(AnsiExePathTest, WithoutAShortFormTheSequenceShowsTheUnicodePathAndEndsWithOne) {
     DialogWatcher watcher;
-    const ExitCode exitCode = InstallAndPatchFrom(unwritableDir + L"launcher.exe", NoShortName);
+    std::optional<DWORD> installerExitCode;
+    const ExitCode exitCode =
+        InstallAndPatchFrom(unwritableDir + L"launcher.exe", NoShortName, L"", RunLog(), installerExitCode);
     const std::vector<SeenBox> boxes = watcher.Boxes();
 
     EXPECT_EQ(static_cast<int>(exitCode), 1);
+    EXPECT_FALSE(installerExitCode) << "no installer ran";
     EXPECT_EQ(lookups, 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, missingFileHeadline + L"\r\n\"" + unwritableDir + L"SETUP.EXE\"");

@@ -11,6 +11,10 @@ std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
 }
 
+InstallerRun RunCommand(const std::string& commandLine) {
+    return RunAndWait(Widened(commandLine));
+}
+
 class RunAndWaitTest : public testing::Test {
   protected:
     TempDir dir{"run and wait"};
@@ -20,10 +24,14 @@ class RunAndWaitTest : public testing::Test {
 TEST_F(RunAndWaitTest, MissingProgramShowsTheMissingFileBoxAndGivesFalse) {
     const std::string commandLine = Quoted(dir.Path() + "SETUP.EXE");
     DialogWatcher watcher;
-    EXPECT_FALSE(RunAndWait(commandLine.c_str()));
+    const InstallerRun run = RunCommand(commandLine);
+    EXPECT_FALSE(run.started);
+    EXPECT_EQ(run.startError, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(run.failureShown);
     const std::vector<SeenBox> boxes = watcher.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, missingFileHeadline + L"\r\n" + Widened(commandLine));
+    EXPECT_EQ(run.failureText, boxes[0].text);
     EXPECT_EQ(boxes[0].caption, L"unit_tests");
     EXPECT_EQ(boxes[0].buttons, std::vector<std::wstring>{L"OK"});
 }
@@ -32,7 +40,7 @@ TEST_F(RunAndWaitTest, FileThatIsNoProgramShowsTheErrorCodeInDecimal) {
     ASSERT_TRUE(WriteBytes(dir.Path() + "SETUP.EXE", "this is text, not a program"));
     const std::string commandLine = Quoted(dir.Path() + "SETUP.EXE");
     DialogWatcher watcher;
-    EXPECT_FALSE(RunAndWait(commandLine.c_str()));
+    EXPECT_FALSE(RunCommand(commandLine).started);
     const std::vector<SeenBox> boxes = watcher.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, StartErrorHeadline(193) + L"\r\n" + Widened(commandLine));
@@ -41,7 +49,7 @@ TEST_F(RunAndWaitTest, FileThatIsNoProgramShowsTheErrorCodeInDecimal) {
 TEST_F(RunAndWaitTest, WaitsUntilTheProgramHasEnded) {
     const std::string marker = dir.Path() + "ended.txt";
     DialogWatcher watcher;
-    EXPECT_TRUE(RunAndWait((cmdecho + " 800 " + Quoted(marker)).c_str()));
+    EXPECT_TRUE(RunCommand(cmdecho + " 800 " + Quoted(marker)).started);
     EXPECT_TRUE(Exists(marker)) << "the program leaves the file only as it ends";
     EXPECT_TRUE(watcher.Boxes().empty());
 }
@@ -50,7 +58,7 @@ TEST_F(RunAndWaitTest, LongCommandLineReachesTheProcessWhole) {
     const std::string marker = dir.Path() + "received.txt";
     const std::string commandLine = cmdecho + " 0 " + Quoted(marker) + " " + std::string(3000, 'x') + " end";
     ASSERT_GT(commandLine.size(), 1023u);
-    EXPECT_TRUE(RunAndWait(commandLine.c_str()));
+    EXPECT_TRUE(RunCommand(commandLine).started);
     EXPECT_EQ(ReadBytes(marker).value_or(""), commandLine);
 }
 
@@ -58,7 +66,7 @@ TEST_F(RunAndWaitTest, CommandLineTheSystemRefusesTakesTheErrorBoxPath) {
     // Windows takes at most 32767 characters; the box shows the code and a shortened line.
     const std::string commandLine = cmdecho + " 0 " + std::string(40000, 'x');
     DialogWatcher watcher;
-    EXPECT_FALSE(RunAndWait(commandLine.c_str()));
+    EXPECT_FALSE(RunCommand(commandLine).started);
     const std::vector<SeenBox> boxes = watcher.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.rfind(startErrorWord, 0), 0u) << "starts with the error headline";
@@ -73,7 +81,7 @@ TEST(StartFailureMessageTest, ShortensOnlyWhatTheBoxShows) {
 
 TEST_F(RunAndWaitTest, QuitMessageTakenWhileWaitingIsPostedAgain) {
     PostQuitMessage(7);
-    EXPECT_TRUE(RunAndWait(cmdecho.c_str()));
+    EXPECT_TRUE(RunCommand(cmdecho).started);
     MSG message{};
     ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));

@@ -1,0 +1,159 @@
+#include "RunReport.h"
+
+#include "WideText.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string HexCode(DWORD code) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
+    return hex;
+}
+
+std::string Seconds(ULONGLONG milliseconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu.%03llu s", milliseconds / 1000, milliseconds % 1000);
+    return text;
+}
+
+const char* MeaningOfOwnCode(DWORD exitCode) {
+    switch (exitCode) {
+    case 0:
+        return "success";
+    case 1:
+        return "SETUP.EXE could not be started";
+    case 2:
+        return "no uninstall entry names the installation folder; nothing was copied";
+    case 3:
+        return "the patch was applied in part: at least one copy failed";
+    case 4:
+        return "an unexpected error stopped the launcher";
+    case ERROR_SUCCESS_REBOOT_INITIATED:
+        return "success; the installer has started a restart";
+    case ERROR_SUCCESS_REBOOT_REQUIRED:
+        return "success; a restart is required to complete the installation";
+    default:
+        return "";
+    }
+}
+
+} // namespace
+
+std::string SystemErrorText(DWORD error) {
+    std::vector<wchar_t> text(512);
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        error, 0, text.data(), static_cast<DWORD>(text.size()), nullptr);
+    std::wstring words(text.data(), length);
+    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' ')) {
+        words.pop_back();
+    }
+    return Utf8FromWide(words);
+}
+
+std::string ErrorWords(DWORD error) {
+    const std::string text = SystemErrorText(error);
+    return "error " + std::to_string(error) + (text.empty() ? "" : " (" + text + ")");
+}
+
+std::string LauncherLine(const std::wstring& exePath, const std::string& version) {
+    return "launcher " + Quoted(Utf8FromWide(exePath)) + ", version " + version;
+}
+
+std::string ArgumentsLine(const std::wstring& arguments) {
+    return arguments.empty() ? "arguments: none" : "arguments: " + Utf8FromWide(arguments);
+}
+
+std::string DesktopLine(bool visible) {
+    return visible ? "desktop: visible; boxes are shown"
+                   : "desktop: not visible (no user can answer a box); boxes go to this log only";
+}
+
+std::string InstallerStartLine(const std::wstring& commandLine) {
+    return "starting the installer: " + Utf8FromWide(commandLine);
+}
+
+std::string InstallerEndLine(const InstallerRun& run) {
+    if (!run.started) {
+        return "the installer could not be started: " + ErrorWords(run.startError);
+    }
+    return "the installer ended with exit code " + std::to_string(run.exitCode) + " (" +
+           HexCode(run.exitCode) + ") after " + Seconds(run.runMs);
+}
+
+std::string CandidateLine(const InstallDirCandidate& candidate) {
+    const std::string where =
+        "looked in " + Utf8FromAnsi(candidate.place) + " \"" + Utf8FromAnsi(candidate.valueName) + "\": ";
+    if (candidate.value.IsEmpty()) {
+        return where + "no value";
+    }
+    const std::string value = Quoted(Utf8FromAnsi(candidate.value));
+    if (candidate.folder.IsEmpty()) {
+        return where + value + " names no fully qualified folder";
+    }
+    const std::string folder = Quoted(Utf8FromAnsi(candidate.folder));
+    return where + value +
+           (candidate.isInstallation ? " names the installation " + folder
+                                     : " names " + folder + ", which has neither BIN nor UDF");
+}
+
+std::string InstallationLine(const AnsiString& installDir) {
+    return installDir.IsEmpty() ? "no installation found"
+                                : "installation folder: " + Quoted(Utf8FromAnsi(installDir));
+}
+
+std::string SkippedStepLine(const AnsiString& folder) {
+    return Quoted(Utf8FromAnsi(folder)) + " does not exist: nothing is copied there";
+}
+
+std::string FileLine(const FileReport& file) {
+    const std::string target = Quoted(Utf8FromAnsi(file.target));
+    if (file.folderRefused) {
+        return target +
+               ": failed: its folder is a link (junction, mount point or symbolic link) or cannot be "
+               "opened; nothing was written there";
+    }
+    const ReplaceReport& replace = file.replace;
+    if (replace.targetIsLink) {
+        return target + ": failed: the installed file is a link; nothing was written through it";
+    }
+    switch (replace.outcome) {
+    case CopyOutcome::Copied:
+        return target +
+               (replace.renamedAside
+                    ? ": replaced; the installed file was in use and was renamed aside until the restart"
+                    : ": replaced");
+    case CopyOutcome::Pending:
+        return target + ": held open by another process (" + ErrorWords(replace.error) +
+               "); the corrected file replaces it at the next restart";
+    case CopyOutcome::Failed:
+        break;
+    }
+    return target + ": failed: " + ErrorWords(replace.error) + "; the installed file is as it was";
+}
+
+std::string BoxLine(const std::wstring& text, bool shown) {
+    std::wstring oneLine;
+    for (const wchar_t c : text) {
+        if (c == L'\r') {
+            continue;
+        }
+        oneLine += c == L'\n' ? std::wstring(L" / ") : std::wstring(1, c);
+    }
+    return (shown ? "box shown: " : "box not shown (no visible desktop): ") + Utf8FromWide(oneLine);
+}
+
+std::string ExitLine(DWORD exitCode, std::optional<DWORD> installerCode) {
+    const std::string code = "exit code " + std::to_string(exitCode);
+    if (installerCode && !IsInstallerSuccess(*installerCode) && exitCode == *installerCode) {
+        return code + ": the installer's own exit code, a failure (" + HexCode(exitCode) + ")";
+    }
+    const std::string meaning = MeaningOfOwnCode(exitCode);
+    return meaning.empty() ? code : code + ": " + meaning;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ExitCode.h"
+#include "FileCopy.h"
+#include "FindInstallDir.h"
+#include "RunAndWait.h"
+
+#include <optional>
+#include <string>
+#include <windows.h>
+
+// The lines of the run's log, in a reader's words (UTF-8), made from the outcomes that the steps
+// return. Nothing here writes: the sequence hands the lines to the log.
+
+// The system's text for an error code ("Access is denied."), without the line break it ends with.
+std::string SystemErrorText(DWORD error);
+// "error 5 (Access is denied.)"
+std::string ErrorWords(DWORD error);
+
+std::string LauncherLine(const std::wstring& exePath, const std::string& version);
+std::string ArgumentsLine(const std::wstring& arguments);
+std::string DesktopLine(bool visible);
+std::string InstallerStartLine(const std::wstring& commandLine);
+// How the installer's run ended: its exit code and how long it ran, or why it could not start.
+std::string InstallerEndLine(const InstallerRun& run);
+std::string CandidateLine(const InstallDirCandidate& candidate);
+std::string InstallationLine(const AnsiString& installDir);
+std::string SkippedStepLine(const AnsiString& folder);
+std::string FileLine(const FileReport& file);
+// A box's text on one line, and whether it could be shown.
+std::string BoxLine(const std::wstring& text, bool shown);
+// The run's last line: the exit code and what it means; said to be the installer's own when it is.
+std::string ExitLine(DWORD exitCode, std::optional<DWORD> installerCode);

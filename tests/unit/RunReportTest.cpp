@@ -1,0 +1,66 @@
+#include "RunReport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(RunReportTest, EachFileSaysWhatBecameOfIt) {
+    struct Case {
+        const char* name;
+        FileReport file;
+        const char* says;
+    };
+    const AnsiString target("C:\\Corvane\\UDF\\a.udf");
+    for (const Case& c : {
+             Case{"replaced", FileReport{target, ReplaceReport{CopyOutcome::Copied, false, false, 0}, false},
+                  "\"C:\\Corvane\\UDF\\a.udf\": replaced"},
+             Case{"renamed aside",
+                  FileReport{target, ReplaceReport{CopyOutcome::Copied, true, false, 32}, false},
+                  "renamed aside"},
+             Case{"pending", FileReport{target, ReplaceReport{CopyOutcome::Pending, false, false, 32}, false},
+                  "error 32"},
+             Case{"failed", FileReport{target, ReplaceReport{CopyOutcome::Failed, false, false, 112}, false},
+                  "failed: error 112"},
+             Case{"target a link",
+                  FileReport{target, ReplaceReport{CopyOutcome::Failed, false, true, 0}, false}, "is a link"},
+             Case{"folder a link", FileReport{target, ReplaceReport{}, true}, "folder is a link"},
+         }) {
+        const std::string line = FileLine(c.file);
+        EXPECT_TRUE(Contains(line, c.says)) << c.name << ": " << line;
+    }
+    // The system's own words for the error follow its number.
+    EXPECT_EQ(ErrorWords(2).rfind("error 2 (", 0), 0u) << ErrorWords(2);
+}
+
+TEST(RunReportTest, LastLineSaysWhoseCodeItIs) {
+    EXPECT_TRUE(Contains(ExitLine(1, 1u), "the installer's own exit code"));
+    EXPECT_TRUE(Contains(ExitLine(1, std::nullopt), "SETUP.EXE could not be started"));
+    EXPECT_TRUE(Contains(ExitLine(3, 3010u), "at least one copy failed"));
+    EXPECT_TRUE(Contains(ExitLine(3010, 0u), "restart is required"));
+    EXPECT_TRUE(Contains(ExitLine(1641, 1641u), "has started a restart"));
+    EXPECT_EQ(ExitLine(0, 1707u), "exit code 0: success");
+}
+
+TEST(RunReportTest, BoxTextStaysOnOneLine) {
+    EXPECT_EQ(BoxLine(L"first\r\nsecond", false), "box not shown (no visible desktop): first / second");
+    EXPECT_EQ(BoxLine(L"\x0424", true), "box shown: \xD0\xA4") << "UTF-8";
+}
+
+TEST(RunReportTest, CandidatesSayWhatTheyNamed) {
+    InstallDirCandidate candidate;
+    candidate.place = "HKEY_CURRENT_USER";
+    candidate.valueName = "InstallLocation";
+    EXPECT_EQ(CandidateLine(candidate), "looked in HKEY_CURRENT_USER \"InstallLocation\": no value");
+    candidate.value = "C:relative";
+    EXPECT_TRUE(Contains(CandidateLine(candidate), "names no fully qualified folder"));
+    candidate.folder = "C:\\Apps\\";
+    EXPECT_TRUE(Contains(CandidateLine(candidate), "has neither BIN nor UDF"));
+    candidate.isInstallation = true;
+    EXPECT_TRUE(Contains(CandidateLine(candidate), "names the installation \"C:\\Apps\\\""));
+}
+
+} // namespace
