@@ -2,9 +2,10 @@
 # throw-away code-signing certificate valid for one day, and checks the signature: osslsigncode
 # accepts it against the throw-away CA and refuses it against another CA, and removing it gives
 # back the unsigned image byte for byte. Then lays out PROGRAMS_OUT: the signed file as
-# launcher.exe beside copies of the test programs, which look for launcher.exe beside themselves.
+# launcher.exe (or SIGNED_NAME) beside copies of the test programs, which look for it beside
+# themselves; a folder among PROGRAMS is copied with everything in it.
 # Run with -DOPENSSL=... -DOSSLSIGNCODE=... -DUNSIGNED=<exe> -DWORK=<folder> -DSCRIPT=<SignLauncher>
-#          -DDESCRIPTION=... -DPROGRAMS=<exe>[|<exe>...] -DPROGRAMS_OUT=<folder>
+#          -DDESCRIPTION=... -DPROGRAMS=<exe>[|<exe>...] -DPROGRAMS_OUT=<folder> [-DSIGNED_NAME=<name>]
 cmake_minimum_required(VERSION 3.25)
 
 function(run what)
@@ -72,5 +73,8 @@ endif()
 file(MAKE_DIRECTORY ${PROGRAMS_OUT})
 string(REPLACE "|" ";" programs "${PROGRAMS}")
 file(COPY ${programs} DESTINATION ${PROGRAMS_OUT})
-file(COPY_FILE ${signed} ${PROGRAMS_OUT}/launcher.exe)
-message(STATUS "signed and checked: ${PROGRAMS_OUT}/launcher.exe")
+if(NOT SIGNED_NAME)
+  set(SIGNED_NAME launcher.exe)
+endif()
+file(COPY_FILE ${signed} ${PROGRAMS_OUT}/${SIGNED_NAME})
+message(STATUS "signed and checked: ${PROGRAMS_OUT}/${SIGNED_NAME}")

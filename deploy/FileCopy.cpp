@@ -81,3 +81,16 @@ CopyTally CopyDirectoryFiles(const AnsiString& sourceDir, const AnsiString& targ
     }
     return tally;
 }
+
+CopyTally CopyFilesIntoFolder(const AnsiString& targetDir, const std::vector<FolderFile>& files) {
+    CopyTally tally;
+    const TargetFolder folder(targetDir);
+    if (!folder.IsRefused()) {
+        DeleteLeftoverTemporaries(targetDir);
+    }
+    for (const FolderFile& file : files) {
+        tally.Add(folder.IsRefused() ? CopyOutcome::Failed
+                                     : ReplaceFileSafely(file.source, targetDir + file.name, file.calls));
+    }
+    return tally;
+}

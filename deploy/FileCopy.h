@@ -40,3 +40,15 @@ CopyTally CopyFileIntoFolder(const AnsiString& source, const AnsiString& targetD
 // stop the others. A missing or empty source folder tries none.
 CopyTally CopyDirectoryFiles(const AnsiString& sourceDir, const AnsiString& targetDir, const AnsiString& mask,
                              const ReplaceCalls& calls = ReplaceCalls());
+
+// One file to put into a folder: its source, its name there, and the calls that replace it (their
+// copyFile may take the bytes from elsewhere than the source's path).
+struct FolderFile {
+    AnsiString source;
+    AnsiString name;
+    ReplaceCalls calls;
+};
+
+// Replaces targetDir + name for each of files, in their order. A targetDir that is a link, or none,
+// is not written into: each file fails.
+CopyTally CopyFilesIntoFolder(const AnsiString& targetDir, const std::vector<FolderFile>& files);

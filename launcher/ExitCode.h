@@ -10,6 +10,9 @@ enum class ExitCode : int {
     InstallationNotFound = 2, // no uninstall entry names the installation: nothing was copied
     CopyFailed = 3,           // at least one copy of the patch failed; the others were still made
     ErrorShown = 4,           // an unexpected error was shown in the error box
+    // A file of the distribution is not the one the launcher was built with (or the launcher's own
+    // manifest is damaged): nothing of it was used.
+    FileChanged = 5,
     // ERROR_SUCCESS_REBOOT_REQUIRED: every file is copied or replaces its installed one at the next
     // restart; deployment tools read it as success pending a restart.
     RestartRequired = 3010,

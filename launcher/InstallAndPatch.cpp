@@ -1,14 +1,19 @@
 #include "InstallAndPatch.h"
 
+#include "CheckedFile.h"
 #include "DirectoryTest.h"
 #include "ErrorBox.h"
+#include "FailureMessage.h"
 #include "FileCopy.h"
 #include "FindInstallDir.h"
 #include "Guard.h"
 #include "InstallerCommandLine.h"
+#include "ManifestResource.h"
+#include "PatchCheck.h"
 #include "PathText.h"
 #include "RunAndWait.h"
 #include "RunReport.h"
+#include "VerifiedCopy.h"
 #include "WideText.h"
 #include "WindowStation.h"
 
@@ -73,6 +78,131 @@ AnsiString FindInstallation(const RunLog& log) {
     return search.installDir;
 }
 
+// The checked program file, when the installation has its BIN\ folder and the manifest lists one:
+// a file the vendor's build did not see is never installed.
+CopyTally PatchCheckedProgramFile(const PatchCheck& patch, const AnsiString& installDir, const RunLog& log) {
+    CheckedFile* const program = patch.Find(programPatchName);
+    if (program == nullptr) {
+        return CopyTally();
+    }
+    if (!IsExistingDirectory(installDir + "BIN\\")) {
+        log.Write(SkippedStepLine(installDir + "bin\\"));
+        return CopyTally();
+    }
+    const CopyTally tally = CopyFileIntoFolder(program->Path(), installDir + "bin\\", "Corvadmin.exe",
+                                               CopyingCheckedFile(*program));
+    WriteFiles(log, tally);
+    return tally;
+}
+
+// The checked files of Patch\UDF\, each written from its held handle, when the installation has its
+// UDF\ folder.
+CopyTally PatchCheckedUdfFiles(const PatchCheck& patch, const AnsiString& installDir, const RunLog& log) {
+    if (!IsExistingDirectory(installDir + "UDF\\")) {
+        log.Write(SkippedStepLine(installDir + "UDF\\"));
+        return CopyTally();
+    }
+    std::vector<FolderFile> files;
+    for (const std::unique_ptr<CheckedFile>& file : patch.files) {
+        const std::wstring name = UdfFileName(file->Entry().name);
+        if (!name.empty()) {
+            files.push_back(
+                FolderFile{file->Path(), AnsiString(AnsiFromWide(name).bytes), CopyingCheckedFile(*file)});
+        }
+    }
+    const CopyTally tally = CopyFilesIntoFolder(installDir + "UDF\\", files);
+    WriteFiles(log, tally);
+    return tally;
+}
+
+// The first file whose copy read other bytes than its check: the patch is then not the vendor's.
+const CheckedFile* FirstCopyThatFoundChange(const PatchCheck& patch) {
+    for (const std::unique_ptr<CheckedFile>& file : patch.files) {
+        if (file->CopyFoundChange()) {
+            return file.get();
+        }
+    }
+    return nullptr;
+}
+
+void WriteChecks(const RunLog& log, const PatchCheck& patch) {
+    for (const FileCheckRecord& check : patch.Records()) {
+        log.Write(CheckLine(check));
+    }
+    for (const AnsiString& unlisted : patch.unlistedUdfFiles) {
+        log.Write(UnlistedFileLine(unlisted));
+    }
+}
+
+// The patch of a launcher built with a manifest: checked as a whole and held, then copied from the
+// held files. When one file is missing or changed, nothing of the patch is copied.
+ExitCode PatchCheckedDistribution(const Manifest& manifest, const AnsiString& exeDir, const RunLog& log) {
+    const PatchCheck patch = CheckPatch(manifest, exeDir);
+    WriteChecks(log, patch);
+    if (const CheckedFile* failed = patch.FirstFailure()) {
+        ShowBox(log, CheckFailureMessage(failed->Verdict(), failed->ShownPath()));
+        return ExitCode::FileChanged;
+    }
+    const AnsiString installDir = FindInstallation(log);
+    if (installDir.IsEmpty()) {
+        return ExitCode::InstallationNotFound;
+    }
+    CopyTally copies = PatchCheckedProgramFile(patch, installDir, log);
+    copies += PatchCheckedUdfFiles(patch, installDir, log);
+    if (const CheckedFile* changed = FirstCopyThatFoundChange(patch)) {
+        log.Write(CheckLine(changed->Record()));
+        ShowBox(log, CheckFailureMessage(FileVerdict::Changed, changed->ShownPath()));
+        return ExitCode::FileChanged;
+    }
+    return PatchExitCode(copies.failed, copies.pending);
+}
+
+// The patch as the launcher without a manifest copies it.
+ExitCode PatchDistribution(const AnsiString& exeDir, const RunLog& log) {
+    // Without an installation folder the patch steps would be tried against the working directory,
+    // which has nothing to do with the installation: stop instead.
+    const AnsiString installDir = FindInstallation(log);
+    if (installDir.IsEmpty()) {
+        return ExitCode::InstallationNotFound;
+    }
+
+    // The two steps are independent: the UDF files are copied whatever became of the program file.
+    CopyTally patch = PatchProgramFile(exeDir, installDir, log);
+    patch += PatchUdfFiles(exeDir, installDir, log);
+    return PatchExitCode(patch.failed, patch.pending);
+}
+
+// Runs the installer and waits for it; none when it ran, else the launcher's outcome. With a
+// manifest, SETUP.EXE is checked first and held unchanged until its process exists: a missing one
+// is reported as without a manifest, a changed one is not started.
+std::optional<ExitCode> RunInstaller(const Manifest* manifest, const AnsiString& exeDir,
+                                     const std::wstring& commandLine, const RunLog& log,
+                                     std::optional<DWORD>& installerExitCode) {
+    UniqueHandle held;
+    if (manifest != nullptr) {
+        CheckedFile installer(exeDir, *manifest->Find(installerName));
+        log.Write(CheckLine(installer.Record()));
+        if (installer.Verdict() == FileVerdict::Missing) {
+            ShowBox(log, StartFailureMessage(ERROR_FILE_NOT_FOUND, commandLine));
+            return ExitCode::InstallerNotStarted;
+        }
+        if (installer.Verdict() == FileVerdict::Changed) {
+            ShowBox(log, CheckFailureMessage(FileVerdict::Changed, installer.ShownPath()));
+            return ExitCode::FileChanged;
+        }
+        held = installer.ReleaseHold();
+    }
+    log.Write(InstallerStartLine(commandLine));
+    const InstallerRun run = RunAndWait(commandLine, LoggingObserver(log), JobCalls(), std::move(held));
+    log.Write(InstallerEndLine(run));
+    if (!run.started) {
+        log.Write(BoxLine(run.failureText, run.failureShown));
+        return ExitCode::InstallerNotStarted;
+    }
+    installerExitCode = run.exitCode;
+    return std::nullopt;
+}
+
 } // namespace
 
 DWORD RunLauncher() {
@@ -108,24 +238,23 @@ ExitCode InstallAndPatchFrom(const std::wstring& exePath, ShortPathLookup shortP
     const AnsiString exeDir = DirectoryPart(*ansiExePath);
 
     const std::wstring commandLine = InstallerCommandLine(WideFromAnsi(exeDir + "SETUP.EXE"), arguments);
-    log.Write(InstallerStartLine(commandLine));
-    const InstallerRun run = RunAndWait(commandLine, LoggingObserver(log));
-    log.Write(InstallerEndLine(run));
-    if (!run.started) {
-        log.Write(BoxLine(run.failureText, run.failureShown));
-        return ExitCode::InstallerNotStarted;
-    }
-    installerExitCode = run.exitCode;
 
-    // Without an installation folder the patch steps would be tried against the working directory,
-    // which has nothing to do with the installation: stop instead.
-    const AnsiString installDir = FindInstallation(log);
-    if (installDir.IsEmpty()) {
-        return ExitCode::InstallationNotFound;
+    const BuiltInManifest builtIn = ReadBuiltInManifest();
+    // A manifest that cannot be read vouches for nothing: the launcher itself is not as built.
+    if (builtIn.present && !builtIn.manifest) {
+        log.Write("the manifest built into the launcher cannot be read: nothing is run or installed");
+        ShowBox(log, CheckFailureMessage(FileVerdict::Changed, exePath));
+        return ExitCode::FileChanged;
     }
-
-    // The two steps are independent: the UDF files are copied whatever became of the program file.
-    CopyTally patch = PatchProgramFile(exeDir, installDir, log);
-    patch += PatchUdfFiles(exeDir, installDir, log);
-    return PatchExitCode(patch.failed, patch.pending);
+    const Manifest* const manifest = builtIn.manifest ? &*builtIn.manifest : nullptr;
+    if (manifest != nullptr) {
+        log.Write("the launcher vouches for " + std::to_string(manifest->Entries().size()) +
+                  " files of its distribution: each is checked before it is run or installed");
+    }
+    if (const std::optional<ExitCode> stopped =
+            RunInstaller(manifest, exeDir, commandLine, log, installerExitCode)) {
+        return *stopped;
+    }
+    return manifest != nullptr ? PatchCheckedDistribution(*manifest, exeDir, log)
+                               : PatchDistribution(exeDir, log);
 }

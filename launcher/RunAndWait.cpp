@@ -44,7 +44,7 @@ std::wstring StartFailureMessage(DWORD errorCode, const std::wstring& commandLin
 }
 
 InstallerRun RunAndWait(const std::wstring& commandLine, const InstallationObserver& observer,
-                        const JobCalls& jobCalls) {
+                        const JobCalls& jobCalls, UniqueHandle heldUntilCreated) {
     InstallerRun run;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -66,6 +66,9 @@ InstallerRun RunAndWait(const std::wstring& commandLine, const InstallationObser
                               nullptr, nullptr, &startup, &created)) {
         run.started = true;
     }
+    const DWORD startError = GetLastError();
+    heldUntilCreated.reset();
+    SetLastError(startError);
     if (!run.started) {
         run.startError = GetLastError();
         run.failureText = StartFailureMessage(run.startError, commandLine);

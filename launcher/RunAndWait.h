@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnsiString.h"
+#include "Handles.h"
 #include "InstallationJob.h"
 #include "InstallationWait.h"
 
@@ -21,10 +22,13 @@ struct InstallerRun {
 // until the installation has ended (InstallationWait.h): then gives SETUP.EXE's own exit code.
 // While it waits it answers the messages sent to the thread's windows, and tells observer what it
 // waits for. When the process cannot be created, shows why in the error box (where a box can be
-// seen) and gives the reason once the box is closed.
+// seen) and gives the reason once the box is closed. heldUntilCreated (the checked program file,
+// opened without write sharing) is closed as soon as the process has been created, or has failed
+// to be: the file cannot change in between.
 InstallerRun RunAndWait(const std::wstring& commandLine,
                         const InstallationObserver& observer = InstallationObserver(),
-                        const JobCalls& jobCalls = JobCalls());
+                        const JobCalls& jobCalls = JobCalls(),
+                        UniqueHandle heldUntilCreated = UniqueHandle());
 
 // The text of the box for a process that could not be created with the given system error code:
 // the Bulgarian headline (held in code page 1251) and the command line on the next line, shortened

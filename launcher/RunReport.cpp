@@ -35,6 +35,9 @@ const char* MeaningOfOwnCode(DWORD exitCode) {
         return "the patch was applied in part: at least one copy failed";
     case 4:
         return "an unexpected error stopped the launcher";
+    case 5:
+        return "a file of the distribution is not the one the launcher vouches for (changed, missing or "
+               "unreadable manifest); it was neither run nor installed";
     case ERROR_SUCCESS_REBOOT_INITIATED:
         return "success; the installer has started a restart";
     case ERROR_SUCCESS_REBOOT_REQUIRED:
@@ -102,6 +105,29 @@ std::string ProcessEndedLine(DWORD processId, const std::wstring& programPath, D
 std::string JobNotMadeLine(DWORD error) {
     return "the installer could not be put into a job of the launcher's own (" + ErrorWords(error) +
            "; Windows 7 runs no job inside another): only SETUP.EXE's own process is waited for";
+}
+
+std::string CheckLine(const FileCheckRecord& check) {
+    const std::string file = Quoted(Utf8FromWide(check.path));
+    const std::string reported =
+        check.error == ERROR_SUCCESS ? std::string() : " (" + ErrorWords(check.error) + ")";
+    if (check.copyFoundChange) {
+        return "the bytes read to copy " + file + " were not the checked ones: not installed";
+    }
+    switch (check.verdict) {
+    case FileVerdict::Intact:
+        return "checked " + file + ": as the launcher vouches for it";
+    case FileVerdict::Missing:
+        return "checked " + file + ": missing" + reported;
+    case FileVerdict::Changed:
+        break;
+    }
+    return "checked " + file +
+           ": changed (another size or content, or held open for writing by another process)" + reported;
+}
+
+std::string UnlistedFileLine(const AnsiString& path) {
+    return Quoted(Utf8FromAnsi(path)) + " is not in the launcher's manifest: not copied";
 }
 
 std::string CandidateLine(const InstallDirCandidate& candidate) {

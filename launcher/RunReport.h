@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CheckedFile.h"
 #include "ExitCode.h"
 #include "FileCopy.h"
 #include "FindInstallDir.h"
@@ -28,6 +29,10 @@ std::string InstallerEndLine(const InstallerRun& run);
 std::string WaitingForLine(DWORD processId, const std::wstring& programPath);
 std::string ProcessEndedLine(DWORD processId, const std::wstring& programPath, DWORD exitCode);
 std::string JobNotMadeLine(DWORD error);
+// The check of a file against the manifest built into the launcher, and a file of Patch\UDF that
+// the manifest does not list.
+std::string CheckLine(const FileCheckRecord& check);
+std::string UnlistedFileLine(const AnsiString& path);
 std::string CandidateLine(const InstallDirCandidate& candidate);
 std::string InstallationLine(const AnsiString& installDir);
 std::string SkippedStepLine(const AnsiString& folder);

@@ -6,6 +6,9 @@
 // "Липсващ файл": missing file.
 inline const std::wstring missingFileHeadline =
     L"\x041B\x0438\x043F\x0441\x0432\x0430\x0449 \x0444\x0430\x0439\x043B";
+// "Променен файл": changed file.
+inline const std::wstring changedFileHeadline =
+    L"\x041F\x0440\x043E\x043C\x0435\x043D\x0435\x043D \x0444\x0430\x0439\x043B";
 // "Грешка %d при опит за стартиране на": error N while trying to start.
 inline std::wstring StartErrorHeadline(unsigned long code) {
     return L"\x0413\x0440\x0435\x0448\x043A\x0430 " + std::to_wstring(code) +

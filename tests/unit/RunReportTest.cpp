@@ -58,6 +58,21 @@ TEST(RunReportTest, ProcessesOfTheInstallationAreNamedWithTheirIdAndProgram) {
     EXPECT_TRUE(Contains(JobNotMadeLine(5), "error 5 ("));
 }
 
+TEST(RunReportTest, ChecksSayWhatTheFileWas) {
+    EXPECT_EQ(CheckLine(FileCheckRecord{L"D:\\SETUP.EXE", FileVerdict::Intact, 0, false}),
+              "checked \"D:\\SETUP.EXE\": as the launcher vouches for it");
+    EXPECT_TRUE(Contains(CheckLine(FileCheckRecord{L"D:\\SETUP.EXE", FileVerdict::Missing, 2, false}),
+                         ": missing (error 2 ("));
+    EXPECT_TRUE(Contains(
+        CheckLine(FileCheckRecord{L"D:\\a.udf", FileVerdict::Changed, 32, false}),
+        ": changed (another size or content, or held open for writing by another process) (error 32"));
+    EXPECT_TRUE(Contains(CheckLine(FileCheckRecord{L"D:\\a.udf", FileVerdict::Intact, 0, true}),
+                         "were not the checked ones: not installed"));
+    EXPECT_EQ(UnlistedFileLine("D:\\Patch\\UDF\\x.udf"),
+              "\"D:\\Patch\\UDF\\x.udf\" is not in the launcher's manifest: not copied");
+    EXPECT_TRUE(Contains(ExitLine(5, 0u), "not the one the launcher vouches for"));
+}
+
 TEST(RunReportTest, BoxTextStaysOnOneLine) {
     EXPECT_EQ(BoxLine(L"first\r\nsecond", false), "box not shown (no visible desktop): first / second");
     EXPECT_EQ(BoxLine(L"\x0424", true), "box shown: \xD0\xA4") << "UTF-8";
