@@ -125,12 +125,12 @@ const CheckedFile* FirstCopyThatFoundChange(const PatchCheck& patch) {
     return nullptr;
 }
 
-void WriteChecks(const RunLog& log, const PatchCheck& patch) {
+void WriteChecks(const RunLog& log, const PatchCheck& patch, const AnsiString& exeDir) {
     for (const FileCheckRecord& check : patch.Records()) {
         log.Write(CheckLine(check));
     }
     for (const AnsiString& unlisted : patch.unlistedUdfFiles) {
-        log.Write(UnlistedFileLine(unlisted));
+        log.Write(UnlistedFileLine(exeDir + "Patch\\UDF\\" + unlisted));
     }
 }
 
@@ -138,7 +138,7 @@ void WriteChecks(const RunLog& log, const PatchCheck& patch) {
 // held files. When one file is missing or changed, nothing of the patch is copied.
 ExitCode PatchCheckedDistribution(const Manifest& manifest, const AnsiString& exeDir, const RunLog& log) {
     const PatchCheck patch = CheckPatch(manifest, exeDir);
-    WriteChecks(log, patch);
+    WriteChecks(log, patch, exeDir);
     if (const CheckedFile* failed = patch.FirstFailure()) {
         ShowBox(log, CheckFailureMessage(failed->Verdict(), failed->ShownPath()));
         return ExitCode::FileChanged;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -124,6 +125,27 @@ class VerifiedDistribution : public UninstallEntryTest {
         return std::wstring();
     }
 
+    // The run's log says what the box said, which file the manifest does not list, and the code.
+    void ExpectInTheLog(const VerifiedScenario& s) const {
+        const std::string log = ReadBytes(LauncherLogPath()).value_or("");
+        std::vector<std::string> expected{"exit code " + std::to_string(s.exitCode)};
+        if (s.box != Box::None) {
+            std::wstring oneLine = ExpectedBoxText(s.box);
+            oneLine.replace(oneLine.find(L"\r\n"), 2, L" / ");
+            const int length =
+                WideCharToMultiByte(CP_UTF8, 0, oneLine.c_str(), -1, nullptr, 0, nullptr, nullptr);
+            std::vector<char> utf8(static_cast<size_t>(length));
+            WideCharToMultiByte(CP_UTF8, 0, oneLine.c_str(), -1, utf8.data(), length, nullptr, nullptr);
+            expected.push_back("box shown: " + std::string(utf8.data()));
+        }
+        if (s.change == Change::UnlistedUdfFile) {
+            expected.push_back("Patch\\UDF\\Extra.udf\" is not in the launcher's manifest: not copied");
+        }
+        for (const std::string& line : expected) {
+            EXPECT_NE(log.find(line), std::string::npos) << "missing from the log: " << line << "\n" << log;
+        }
+    }
+
     std::string Installed(const std::string& relative) const {
         return ReadBytes(installDir + relative).value_or("(absent)");
     }
@@ -147,10 +169,12 @@ TEST_P(VerifiedDistributionTest, RunsAndInstallsOnlyWhatTheManifestVouchesFor) {
         ASSERT_TRUE(writer.valid());
     }
 
+    DeleteFileA(LauncherLogPath().c_str());
     const ProgramRun run = RunProgram(launcher);
     writer.reset();
 
     EXPECT_EQ(run.exitCode, s.exitCode);
+    ExpectInTheLog(s);
     EXPECT_EQ(Exists(installDir), s.installerRuns) << "the installer's marker: the folder it creates";
     if (s.box == Box::None) {
         EXPECT_TRUE(run.boxes.empty());
