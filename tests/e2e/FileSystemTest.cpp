@@ -17,17 +17,9 @@ std::string Bytes(size_t size, char seed) {
     return bytes;
 }
 
-class FileSystemTest : public UninstallEntryTest {
+class FileSystemTest : public NoPendingRenamesTest {
   protected:
-    void SetUp() override {
-        UninstallEntryTest::SetUp();
-        ClearPendingRenames();
-    }
-    void TearDown() override {
-        EXPECT_TRUE(PendingRenamesList().empty()) << "nothing is left for the restart";
-        ClearPendingRenames();
-        UninstallEntryTest::TearDown();
-    }
+    FileSystemTest() : NoPendingRenamesTest(true) {}
 
     void AddInstaller(const std::string& installDir) const {
         InstallerScript script;

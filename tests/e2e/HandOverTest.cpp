@@ -29,19 +29,8 @@ bool DeletedOnceEnded(const std::string& program) {
     return false;
 }
 
-class HandOverTest : public UninstallEntryTest {
+class HandOverTest : public NoPendingRenamesTest {
   protected:
-    // A renamed-aside running program is scheduled for deletion at the restart: each test starts and
-    // ends without any renames pending.
-    void SetUp() override {
-        UninstallEntryTest::SetUp();
-        ClearPendingRenames();
-    }
-    void TearDown() override {
-        ClearPendingRenames();
-        UninstallEntryTest::TearDown();
-    }
-
     // The medium: the launcher, the handing-over test installer with the faulty release, and Patch\.
     InstallerScript LayOutDistribution(const std::string& folder) const {
         dist.AddFile("payload\\bin\\Corvadmin.exe", installedProgram);

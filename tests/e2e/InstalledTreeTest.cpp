@@ -15,17 +15,9 @@ constexpr char correctedProgram[] = "Corvadmin 2.0.1 (corrected)";
 constexpr char installedForms[] = "Forms 2.0 (faulty)";
 constexpr char correctedForms[] = "Forms 2.0.1 (corrected)";
 
-class InstalledTreeTest : public UninstallEntryTest {
+class InstalledTreeTest : public NoPendingRenamesTest {
   protected:
-    void SetUp() override {
-        UninstallEntryTest::SetUp();
-        ClearPendingRenames();
-    }
-    void TearDown() override {
-        EXPECT_TRUE(PendingRenamesList().empty()) << "nothing is left for the restart";
-        ClearPendingRenames();
-        UninstallEntryTest::TearDown();
-    }
+    InstalledTreeTest() : NoPendingRenamesTest(true) {}
 
     // The test installer installs the payload (given by paths inside the installation) into
     // installDir and writes the entry.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DialogWatcher.h"
+#include "PendingRenames.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -98,4 +99,25 @@ class UninstallEntryTest : public testing::Test {
   protected:
     void SetUp() override { DeleteUninstallEntry(); }
     void TearDown() override { DeleteUninstallEntry(); }
+};
+
+// The same, and without renames scheduled for the restart: a replacement scheduled there stays in
+// the prefix. leftRenamesFail: renames still scheduled when the test ends are a failure of its own.
+class NoPendingRenamesTest : public UninstallEntryTest {
+  protected:
+    explicit NoPendingRenamesTest(bool leftRenamesFail = false) : leftRenamesFail_(leftRenamesFail) {}
+    void SetUp() override {
+        UninstallEntryTest::SetUp();
+        ClearPendingRenames();
+    }
+    void TearDown() override {
+        if (leftRenamesFail_) {
+            EXPECT_TRUE(PendingRenamesList().empty()) << "nothing is left for the restart";
+        }
+        ClearPendingRenames();
+        UninstallEntryTest::TearDown();
+    }
+
+  private:
+    bool leftRenamesFail_;
 };

@@ -45,19 +45,8 @@ PatchScenario Scenario(const char* name) {
     return s;
 }
 
-class PatchTest : public UninstallEntryTest, public testing::WithParamInterface<PatchScenario> {
+class PatchTest : public NoPendingRenamesTest, public testing::WithParamInterface<PatchScenario> {
   protected:
-    // A replacement scheduled for the restart stays in the prefix: each test starts and ends
-    // without any.
-    void SetUp() override {
-        UninstallEntryTest::SetUp();
-        ClearPendingRenames();
-    }
-    void TearDown() override {
-        ClearPendingRenames();
-        UninstallEntryTest::TearDown();
-    }
-
     // The medium: launcher, the test installer with its payload (the faulty release), and Patch\.
     void LayOutDistribution(const PatchScenario& s) const {
         if (s.installsBin) {
