@@ -34,10 +34,7 @@ TEST_F(PlantedDllTest, LauncherRunThatPatchesNeverLoadsIt) {
     const Distribution dist("Download Folder");
     const std::string launcher = dist.AddLauncher();
     PlantUxthemeIn(dist.Dir());
-    InstallerScript script;
-    script.installDir = installation.Path() + "Product\\";
-    script.payload = "payload";
-    script.uninstallString = "\"" + script.installDir + "uninst.exe\" /x";
+    InstallerScript script = ProductInstaller(installation.Path() + "Product\\");
     dist.AddInstaller(script);
     dist.AddFile("payload\\UDF\\Forms.udf", "Forms 2.0\r\n");
     dist.AddFile("Patch\\UDF\\Forms.udf", "Forms 2.0.1\r\n");

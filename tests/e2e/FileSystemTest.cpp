@@ -22,10 +22,7 @@ class FileSystemTest : public NoPendingRenamesTest {
     FileSystemTest() : NoPendingRenamesTest(true) {}
 
     void AddInstaller(const std::string& installDir) const {
-        InstallerScript script;
-        script.installDir = installDir;
-        script.payload = "payload";
-        script.uninstallString = "\"" + installDir + "uninst.exe\" /x";
+        InstallerScript script = ProductInstaller(installDir);
         dist.AddInstaller(script);
     }
 

@@ -37,13 +37,10 @@ class HandOverTest : public NoPendingRenamesTest {
         dist.AddFile("payload\\UDF\\Forms.udf", installedForms);
         dist.AddFile("Patch\\bin\\Corvadmin.exe", correctedProgram);
         dist.AddFile("Patch\\UDF\\Forms.udf", correctedForms);
-        InstallerScript script;
+        InstallerScript script = ProductInstaller(folder);
         script.handOver = true;
         script.handOverDir = handOver.Path();
         script.sleepMs = copyDelayMs;
-        script.installDir = folder;
-        script.payload = "payload";
-        script.uninstallString = "\"" + folder + "uninst.exe\" /x";
         return script;
     }
 

@@ -25,10 +25,7 @@ class InstalledTreeTest : public NoPendingRenamesTest {
         for (const auto& [path, bytes] : payload) {
             dist.AddFile("payload\\" + path, bytes);
         }
-        InstallerScript script;
-        script.installDir = installDir;
-        script.payload = "payload";
-        script.uninstallString = "\"" + installDir + "uninst.exe\" /x";
+        InstallerScript script = ProductInstaller(installDir);
         dist.AddInstaller(script);
     }
 

@@ -119,6 +119,14 @@ std::string Distribution::AddLauncher(const std::string& name) const {
     return path;
 }
 
+InstallerScript ProductInstaller(const std::string& installDir) {
+    InstallerScript script;
+    script.installDir = installDir;
+    script.payload = "payload";
+    script.uninstallString = "\"" + installDir + "uninst.exe\" /x";
+    return script;
+}
+
 void Distribution::AddInstaller(const InstallerScript& script) const {
     EXPECT_TRUE(
         CopyFileA((TestProgramDir() + "fakesetup.exe").c_str(), (Dir() + "SETUP.EXE").c_str(), FALSE));

@@ -29,6 +29,11 @@ struct InstallerScript {
     bool broadcast = false;   // the copy sends WM_SETTINGCHANGE to every top-level window, no time limit
 };
 
+// The test installer as most tests use it: it installs the payload folder beside it into
+// installDir (with its trailing backslash) and writes an uninstall entry whose UninstallString
+// starts installDir's quoted uninst.exe.
+InstallerScript ProductInstaller(const std::string& installDir);
+
 // How a run of a program ended, and the boxes it showed on the way (each closed with OK).
 struct ProgramRun {
     DWORD exitCode = 0;

@@ -11,11 +11,7 @@ class LauncherTest : public UninstallEntryTest {
     // and its uninstall entry; the distribution has no Patch\, so the patch steps change nothing.
     InstallerScript ProductInstaller(const Distribution& dist) const {
         EXPECT_TRUE(MakeDirs(dist.Dir() + "payload\\UDF"));
-        InstallerScript script;
-        script.installDir = installation.Path() + "Product\\";
-        script.payload = "payload";
-        script.uninstallString = "\"" + script.installDir + "uninst.exe\" /x";
-        return script;
+        return ::ProductInstaller(installation.Path() + "Product\\");
     }
 
     TempDir installation{"Corvane"};

@@ -21,10 +21,7 @@ TEST_F(LogLinkTest, ALinkedLogFolderIsNotWrittenThroughAndTheRunGoesOn) {
     const std::string launcher = dist.AddLauncher();
     dist.AddFile("payload\\UDF\\Forms.udf", "faulty forms");
     dist.AddFile("Patch\\UDF\\Forms.udf", "corrected forms");
-    InstallerScript script;
-    script.installDir = installDir;
-    script.payload = "payload";
-    script.uninstallString = "\"" + installDir + "uninst.exe\" /x";
+    InstallerScript script = ProductInstaller(installDir);
     dist.AddInstaller(script);
 
     const ProgramRun run = RunProgram(launcher, "/S");

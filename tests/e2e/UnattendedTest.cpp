@@ -57,11 +57,7 @@ class UnattendedTest : public UninstallEntryTest {
         dist.AddFile("payload\\UDF\\Forms.udf", "faulty forms");
         dist.AddFile("Patch\\bin\\Corvadmin.exe", "corrected program");
         dist.AddFile("Patch\\UDF\\Forms.udf", "corrected forms");
-        InstallerScript script;
-        script.installDir = installDir;
-        script.payload = "payload";
-        script.uninstallString = "\"" + installDir + "uninst.exe\" /x";
-        return script;
+        return ProductInstaller(installDir);
     }
 
     void ExpectPatched() const {

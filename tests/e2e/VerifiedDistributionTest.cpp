@@ -76,10 +76,7 @@ class VerifiedDistribution : public UninstallEntryTest {
             dist.AddFile("Patch\\UDF\\Extra.udf", "not shipped by the vendor");
         }
 
-        InstallerScript script;
-        script.installDir = installDir;
-        script.payload = "payload";
-        script.uninstallString = "\"" + installDir + "uninst.exe\" /x";
+        InstallerScript script = ProductInstaller(installDir);
         dist.AddInstaller(script);
         ASSERT_EQ(ReadBytes(dist.Dir() + "SETUP.EXE"), ReadBytes(vouchedDir + "SETUP.EXE"))
             << "the test installer is the one the manifest vouches for";
