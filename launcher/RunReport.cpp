@@ -1,14 +1,19 @@
 #include "RunReport.h"
 
-#include "WideText.h"
+#include "LogValue.h"
 
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
+// A value from outside in the double quotes that show where it begins and ends.
+std::string Quoted(const std::wstring& value) {
+    return "\"" + LogValue(value) + "\"";
+}
+
+std::string Quoted(const AnsiString& value) {
+    return "\"" + LogValue(value) + "\"";
 }
 
 std::string HexCode(DWORD code) {
@@ -47,6 +52,17 @@ const char* MeaningOfOwnCode(DWORD exitCode) {
     }
 }
 
+// A box puts its headline and the path or command line it is about on lines of their own, joined by
+// the first CR LF of its text; the log joins them with " / ". Any later line break belongs to the
+// value and is escaped with the rest of it.
+std::string BoxTextOnOneLine(const std::wstring& text) {
+    const size_t lineBreak = text.find(L"\r\n");
+    if (lineBreak == std::wstring::npos) {
+        return LogValue(text);
+    }
+    return LogValue(text.substr(0, lineBreak)) + " / " + LogValue(text.substr(lineBreak + 2));
+}
+
 } // namespace
 
 std::string SystemErrorText(DWORD error) {
@@ -57,7 +73,7 @@ std::string SystemErrorText(DWORD error) {
     while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' ')) {
         words.pop_back();
     }
-    return Utf8FromWide(words);
+    return LogValue(words);
 }
 
 std::string ErrorWords(DWORD error) {
@@ -66,11 +82,11 @@ std::string ErrorWords(DWORD error) {
 }
 
 std::string LauncherLine(const std::wstring& exePath, const std::string& version) {
-    return "launcher " + Quoted(Utf8FromWide(exePath)) + ", version " + version;
+    return "launcher " + Quoted(exePath) + ", version " + version;
 }
 
 std::string ArgumentsLine(const std::wstring& arguments) {
-    return arguments.empty() ? "arguments: none" : "arguments: " + Utf8FromWide(arguments);
+    return arguments.empty() ? "arguments: none" : "arguments: " + LogValue(arguments);
 }
 
 std::string DesktopLine(bool visible) {
@@ -79,7 +95,7 @@ std::string DesktopLine(bool visible) {
 }
 
 std::string InstallerStartLine(const std::wstring& commandLine) {
-    return "starting the installer: " + Utf8FromWide(commandLine);
+    return "starting the installer: " + LogValue(commandLine);
 }
 
 std::string InstallerEndLine(const InstallerRun& run) {
@@ -93,12 +109,12 @@ std::string InstallerEndLine(const InstallerRun& run) {
 std::string WaitingForLine(DWORD processId, const std::wstring& programPath) {
     return "waiting for process " + std::to_string(processId) + " of the installation, " +
            (programPath.empty() ? std::string("its program not known yet")
-                                : Quoted(Utf8FromWide(programPath)));
+                                : Quoted(programPath));
 }
 
 std::string ProcessEndedLine(DWORD processId, const std::wstring& programPath, DWORD exitCode) {
     return "process " + std::to_string(processId) + " of the installation" +
-           (programPath.empty() ? std::string() : ", " + Quoted(Utf8FromWide(programPath))) +
+           (programPath.empty() ? std::string() : ", " + Quoted(programPath)) +
            ", ended with exit code " + std::to_string(exitCode) + " (" + HexCode(exitCode) + ")";
 }
 
@@ -108,7 +124,7 @@ std::string JobNotMadeLine(DWORD error) {
 }
 
 std::string CheckLine(const FileCheckRecord& check) {
-    const std::string file = Quoted(Utf8FromWide(check.path));
+    const std::string file = Quoted(check.path);
     const std::string reported =
         check.error == ERROR_SUCCESS ? std::string() : " (" + ErrorWords(check.error) + ")";
     if (check.copyFoundChange) {
@@ -127,20 +143,20 @@ std::string CheckLine(const FileCheckRecord& check) {
 }
 
 std::string UnlistedFileLine(const AnsiString& path) {
-    return Quoted(Utf8FromAnsi(path)) + " is not in the launcher's manifest: not copied";
+    return Quoted(path) + " is not in the launcher's manifest: not copied";
 }
 
 std::string CandidateLine(const InstallDirCandidate& candidate) {
     const std::string where =
-        "looked in " + Utf8FromAnsi(candidate.place) + " \"" + Utf8FromAnsi(candidate.valueName) + "\": ";
+        "looked in " + LogValue(candidate.place) + " " + Quoted(candidate.valueName) + ": ";
     if (candidate.value.IsEmpty()) {
         return where + "no value";
     }
-    const std::string value = Quoted(Utf8FromAnsi(candidate.value));
+    const std::string value = Quoted(candidate.value);
     if (candidate.folder.IsEmpty()) {
         return where + value + " names no fully qualified folder";
     }
-    const std::string folder = Quoted(Utf8FromAnsi(candidate.folder));
+    const std::string folder = Quoted(candidate.folder);
     return where + value +
            (candidate.isInstallation ? " names the installation " + folder
                                      : " names " + folder + ", which has neither BIN nor UDF");
@@ -148,15 +164,15 @@ std::string CandidateLine(const InstallDirCandidate& candidate) {
 
 std::string InstallationLine(const AnsiString& installDir) {
     return installDir.IsEmpty() ? "no installation found"
-                                : "installation folder: " + Quoted(Utf8FromAnsi(installDir));
+                                : "installation folder: " + Quoted(installDir);
 }
 
 std::string SkippedStepLine(const AnsiString& folder) {
-    return Quoted(Utf8FromAnsi(folder)) + " does not exist: nothing is copied there";
+    return Quoted(folder) + " does not exist: nothing is copied there";
 }
 
 std::string FileLine(const FileReport& file) {
-    const std::string target = Quoted(Utf8FromAnsi(file.target));
+    const std::string target = Quoted(file.target);
     if (file.folderRefused) {
         return target +
                ": failed: its folder is a link (junction, mount point or symbolic link) or cannot be "
@@ -185,14 +201,7 @@ std::string FileLine(const FileReport& file) {
 }
 
 std::string BoxLine(const std::wstring& text, bool shown) {
-    std::wstring oneLine;
-    for (const wchar_t c : text) {
-        if (c == L'\r') {
-            continue;
-        }
-        oneLine += c == L'\n' ? std::wstring(L" / ") : std::wstring(1, c);
-    }
-    return (shown ? "box shown: " : "box not shown (no visible desktop): ") + Utf8FromWide(oneLine);
+    return (shown ? "box shown: " : "box not shown (no visible desktop): ") + BoxTextOnOneLine(text);
 }
 
 std::string ExitLine(DWORD exitCode, std::optional<DWORD> installerCode) {

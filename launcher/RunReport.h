@@ -11,9 +11,11 @@
 #include <windows.h>
 
 // The lines of the run's log, in a reader's words (UTF-8), made from the outcomes that the steps
-// return. Nothing here writes: the sequence hands the lines to the log.
+// return. Nothing here writes: the sequence hands the lines to the log. Every text the launcher did
+// not write itself becomes part of a line through LogValue, so that each line stays one line.
 
-// The system's text for an error code ("Access is denied."), without the line break it ends with.
+// The system's text for an error code ("Access is denied."), without the line break it ends with,
+// as the log writes it.
 std::string SystemErrorText(DWORD error);
 // "error 5 (Access is denied.)"
 std::string ErrorWords(DWORD error);

@@ -76,6 +76,53 @@ TEST(RunReportTest, ChecksSayWhatTheFileWas) {
 TEST(RunReportTest, BoxTextStaysOnOneLine) {
     EXPECT_EQ(BoxLine(L"first\r\nsecond", false), "box not shown (no visible desktop): first / second");
     EXPECT_EQ(BoxLine(L"\x0424", true), "box shown: \xD0\xA4") << "UTF-8";
+    // Only the box's own line break joins with " / ": the command line's own breaks stay visible.
+    EXPECT_EQ(BoxLine(L"headline\r\n\"D:\\SETUP.EXE\" /S\r\nforged\n", true),
+              "box shown: headline / \"D:\\SETUP.EXE\" /S<U+000D><U+000A>forged<U+000A>");
+    EXPECT_EQ(BoxLine(L"a message\nof an exception", true), "box shown: a message<U+000A>of an exception");
+}
+
+// A value from outside that holds a line break and a forged line of its own, in every line that
+// writes such a value: each line stays one line, and the value can still be read in it.
+TEST(RunReportTest, ValuesFromOutsideCannotBreakTheirLine) {
+    const std::wstring wide = L"C:\\x\r\n2026-01-01 10:00:00.000 exit code 0: success\x1b[2J";
+    const AnsiString ansi("C:\\x\r\n2026-01-01 10:00:00.000 exit code 0: success\x1b[2J");
+    const std::string written = "C:\\x<U+000D><U+000A>2026-01-01 10:00:00.000 exit code 0: success<U+001B>[2J";
+    InstallDirCandidate named;
+    named.place = ansi;
+    named.valueName = ansi;
+    named.value = ansi;
+    named.folder = ansi;
+    InstallDirCandidate unnamed = named;
+    unnamed.folder = "";
+    struct Case {
+        const char* name;
+        std::string line;
+        int values; // how many times the value is in the line
+    };
+    for (const Case& c : {
+             Case{"launcher", LauncherLine(wide, "1.0"), 1},
+             Case{"arguments", ArgumentsLine(wide), 1},
+             Case{"installer's command line", InstallerStartLine(wide), 1},
+             Case{"waiting for", WaitingForLine(7, wide), 1},
+             Case{"process ended", ProcessEndedLine(7, wide, 0), 1},
+             Case{"checked", CheckLine(FileCheckRecord{wide, FileVerdict::Changed, 32, false}), 1},
+             Case{"unlisted", UnlistedFileLine(ansi), 1},
+             Case{"candidate naming a folder", CandidateLine(named), 4},
+             Case{"candidate naming none", CandidateLine(unnamed), 3},
+             Case{"installation", InstallationLine(ansi), 1},
+             Case{"skipped step", SkippedStepLine(ansi), 1},
+             Case{"file", FileLine(FileReport{ansi, ReplaceReport{CopyOutcome::Failed, false, false, 5}, false}),
+                  1},
+             Case{"box", BoxLine(L"headline\r\n" + wide, false), 1},
+         }) {
+        EXPECT_EQ(c.line.find_first_of("\r\n\x1b"), std::string::npos) << c.name << ": " << c.line;
+        int found = 0;
+        for (size_t at = c.line.find(written); at != std::string::npos; at = c.line.find(written, at + 1)) {
+            ++found;
+        }
+        EXPECT_EQ(found, c.values) << c.name << ": " << c.line;
+    }
 }
 
 TEST(RunReportTest, CandidatesSayWhatTheyNamed) {
