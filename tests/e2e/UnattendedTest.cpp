@@ -4,6 +4,7 @@
 #include "LauncherRun.h"
 #include "UserTexts.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -32,6 +33,28 @@ bool IsValidUtf8(const std::string& bytes) {
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// "2026-01-01 10:00:00.000 ": the local date and time that the log puts before each line's text.
+bool StartsWithTimeStamp(const std::string& line) {
+    const std::string stamp = line.substr(0, 24);
+    return stamp.size() == 24 && stamp[4] == '-' && stamp[10] == ' ' && stamp[13] == ':' && stamp[19] == '.' &&
+           stamp[23] == ' ';
+}
+
+// The log's lines, each without the CR LF that ends it; what follows the last CR LF, if anything,
+// is a line of its own.
+std::vector<std::string> LinesOf(const std::string& log) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = log.find("\r\n"); end != std::string::npos; end = log.find("\r\n", start)) {
+        lines.push_back(log.substr(start, end - start));
+        start = end + 2;
+    }
+    if (start < log.size()) {
+        lines.push_back(log.substr(start));
+    }
+    return lines;
 }
 
 // "/D=C:\Програми\Корване": letters that code page 1252 lacks.
@@ -159,17 +182,65 @@ TEST_F(UnattendedTest, TheLogRecordsEachRunAsValidUtf8AndAppends) {
         EXPECT_TRUE(Contains(first, expected)) << "missing: " << expected << "\n" << first;
     }
     // Every line starts with the local date and time.
-    for (size_t line = 0; line < first.size(); line = first.find("\r\n", line) + 2) {
-        const std::string stamp = first.substr(line, 24);
-        EXPECT_TRUE(stamp.size() == 24 && stamp[4] == '-' && stamp[10] == ' ' && stamp[13] == ':' &&
-                    stamp[19] == '.' && stamp[23] == ' ')
-            << stamp;
+    for (const std::string& line : LinesOf(first)) {
+        EXPECT_TRUE(StartsWithTimeStamp(line)) << line;
     }
 
     ASSERT_EQ(RunProgram(launcher).exitCode, 3010u);
     const std::string both = ReadBytes(LauncherLogPath()).value_or("");
     EXPECT_EQ(both.substr(0, first.size()), first) << "the second run appends";
     EXPECT_TRUE(Contains(both.substr(first.size()), "arguments: none"));
+}
+
+// The administrators' log is what a deployment rests on. A user without administrator rights can
+// write an uninstall entry under HKEY_CURRENT_USER, and whoever starts the launcher chooses its
+// arguments: a line break and a forged line in either must not become a line of the log.
+TEST_F(UnattendedTest, ValuesFromOutsideCannotForgeLinesOfTheLog) {
+    const Distribution dist("My Dist");
+    const std::wstring launcher = Wide(dist.AddLauncher());
+    InstallerScript script = LayOut(dist);
+    script.uninstallString.clear(); // the planted entry is the only one
+    dist.AddInstaller(script);
+    const std::string forged = "2026-01-01 10:00:00.000 exit code 0: success";
+    const std::string planted = "\"" + installDir + "uninst.exe\" /x\n" + forged + "\x1b[2J";
+    {
+        HKEY created = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, uninstallKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                  &created, nullptr),
+                  ERROR_SUCCESS);
+        const UniqueKey key(created);
+        ASSERT_EQ(RegSetValueExA(key.get(), "UninstallString", 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(planted.c_str()),
+                                 static_cast<DWORD>(planted.size() + 1)),
+                  ERROR_SUCCESS);
+    }
+
+    const ProgramRun run = RunCommandLine(L"\"" + launcher + L"\" /S\r\n" + Wide(forged));
+
+    EXPECT_EQ(run.exitCode, 0u);
+    ExpectPatched();
+    const std::string log = ReadBytes(LauncherLogPath()).value_or("");
+    EXPECT_TRUE(IsValidUtf8(log));
+    const std::vector<std::string> lines = LinesOf(log);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+    int exitCodeLines = 0;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(StartsWithTimeStamp(line)) << line;
+        EXPECT_EQ(line.find_first_of("\r\n\x1b"), std::string::npos) << line;
+        exitCodeLines += StartsWithTimeStamp(line) && line.compare(24, 10, "exit code ") == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(exitCodeLines, 1) << log;
+    EXPECT_EQ(lines.back().substr(std::min<size_t>(24, lines.back().size())), "exit code 0: success") << log;
+    // Both values can still be read, their line breaks and the ESC written as escapes.
+    const std::string argumentsWritten = "/S<U+000D><U+000A>" + forged;
+    for (const std::string& expected :
+         {"arguments: " + argumentsWritten,
+          "starting the installer: \"" + dist.Dir() + "SETUP.EXE\" " + argumentsWritten,
+          "looked in HKEY_CURRENT_USER \"UninstallString\": \"\"" + installDir + "uninst.exe\" /x<U+000A>" +
+              forged + "<U+001B>[2J\" names the installation \"" + installDir + "\""}) {
+        EXPECT_TRUE(Contains(log, expected)) << "missing: " << expected << "\n" << log;
+    }
 }
 
 TEST_F(UnattendedTest, ALogOverOneMebibyteIsTurnedOver) {
