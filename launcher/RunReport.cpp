@@ -108,14 +108,13 @@ std::string InstallerEndLine(const InstallerRun& run) {
 
 std::string WaitingForLine(DWORD processId, const std::wstring& programPath) {
     return "waiting for process " + std::to_string(processId) + " of the installation, " +
-           (programPath.empty() ? std::string("its program not known yet")
-                                : Quoted(programPath));
+           (programPath.empty() ? std::string("its program not known yet") : Quoted(programPath));
 }
 
 std::string ProcessEndedLine(DWORD processId, const std::wstring& programPath, DWORD exitCode) {
     return "process " + std::to_string(processId) + " of the installation" +
-           (programPath.empty() ? std::string() : ", " + Quoted(programPath)) +
-           ", ended with exit code " + std::to_string(exitCode) + " (" + HexCode(exitCode) + ")";
+           (programPath.empty() ? std::string() : ", " + Quoted(programPath)) + ", ended with exit code " +
+           std::to_string(exitCode) + " (" + HexCode(exitCode) + ")";
 }
 
 std::string JobNotMadeLine(DWORD error) {
@@ -163,8 +162,7 @@ std::string CandidateLine(const InstallDirCandidate& candidate) {
 }
 
 std::string InstallationLine(const AnsiString& installDir) {
-    return installDir.IsEmpty() ? "no installation found"
-                                : "installation folder: " + Quoted(installDir);
+    return installDir.IsEmpty() ? "no installation found" : "installation folder: " + Quoted(installDir);
 }
 
 std::string SkippedStepLine(const AnsiString& folder) {

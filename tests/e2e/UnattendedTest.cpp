@@ -38,8 +38,8 @@ bool Contains(const std::string& text, const std::string& part) {
 // "2026-01-01 10:00:00.000 ": the local date and time that the log puts before each line's text.
 bool StartsWithTimeStamp(const std::string& line) {
     const std::string stamp = line.substr(0, 24);
-    return stamp.size() == 24 && stamp[4] == '-' && stamp[10] == ' ' && stamp[13] == ':' && stamp[19] == '.' &&
-           stamp[23] == ' ';
+    return stamp.size() == 24 && stamp[4] == '-' && stamp[10] == ' ' && stamp[13] == ':' &&
+           stamp[19] == '.' && stamp[23] == ' ';
 }
 
 // The log's lines, each without the CR LF that ends it; what follows the last CR LF, if anything,

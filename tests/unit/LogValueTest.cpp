@@ -3,6 +3,7 @@
 #include "Printers.h"
 
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <windows.h>
 
 namespace {
@@ -28,57 +29,54 @@ bool HoldsControl(const std::string& utf8) {
     return false;
 }
 
-TEST(LogValueTest, WritesWhatCouldBreakTheLineAsVisibleEscapes) {
-    struct Case {
-        const char* name;
-        std::wstring value;
-        std::string written;
-    };
-    for (const Case& c : {
-             Case{"CR", L"a\rb", "a<U+000D>b"},
-             Case{"LF", L"a\nb", "a<U+000A>b"},
-             Case{"CR LF and a forged line", L"x.exe\r\n2026-01-01 10:00:00.000 exit code 0: success",
-                  "x.exe<U+000D><U+000A>2026-01-01 10:00:00.000 exit code 0: success"},
-             Case{"TAB", L"/S\t/D", "/S<U+0009>/D"},
-             Case{"ESC of a terminal sequence", L"\x1b[2J", "<U+001B>[2J"},
-             Case{"NUL", std::wstring(L"a\0b", 3), "a<U+0000>b"},
-             Case{"U+001F, the last C0 control", L"\x1F", "<U+001F>"},
-             Case{"DEL", L"\x7F", "<U+007F>"},
-             Case{"U+0085, next line", L"\x85", "<U+0085>"},
-             Case{"U+009F, the last C1 control", L"\x9F", "<U+009F>"},
-             Case{"U+2028, line separator", L"a\x2028z", "a<U+2028>z"},
-             Case{"U+2029, paragraph separator", L"\x2029", "<U+2029>"},
-             Case{"a lone high surrogate", L"a\xD800z", "a<U+D800>z"},
-             Case{"a lone low surrogate", L"\xDC00", "<U+DC00>"},
-             Case{"a high surrogate at the end", L"a\xDBFF", "a<U+DBFF>"},
-             Case{"a pair in the wrong order", L"\xDC00\xD800", "<U+DC00><U+D800>"},
-             Case{"<", L"a<b", "a<U+003C>b"},
-             Case{"an escape typed as letters", L"<U+000D>", "<U+003C>U+000D>"},
-             Case{"empty", L"", ""},
-         }) {
+struct Case {
+    const char* name;
+    std::wstring value;
+    std::string written;
+};
+
+void ExpectWritten(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(LogValue(c.value), c.written) << c.name;
     }
 }
 
+TEST(LogValueTest, WritesWhatCouldBreakTheLineAsVisibleEscapes) {
+    ExpectWritten({
+        Case{"CR", L"a\rb", "a<U+000D>b"},
+        Case{"LF", L"a\nb", "a<U+000A>b"},
+        Case{"CR LF and a forged line", L"x.exe\r\n2026-01-01 10:00:00.000 exit code 0: success",
+             "x.exe<U+000D><U+000A>2026-01-01 10:00:00.000 exit code 0: success"},
+        Case{"TAB", L"/S\t/D", "/S<U+0009>/D"},
+        Case{"ESC of a terminal sequence", L"\x1b[2J", "<U+001B>[2J"},
+        Case{"NUL", std::wstring(L"a\0b", 3), "a<U+0000>b"},
+        Case{"U+001F, the last C0 control", L"\x1F", "<U+001F>"},
+        Case{"DEL", L"\x7F", "<U+007F>"},
+        Case{"U+0085, next line", L"\x85", "<U+0085>"},
+        Case{"U+009F, the last C1 control", L"\x9F", "<U+009F>"},
+        Case{"U+2028, line separator", L"a\x2028z", "a<U+2028>z"},
+        Case{"U+2029, paragraph separator", L"\x2029", "<U+2029>"},
+        Case{"a lone high surrogate", L"a\xD800z", "a<U+D800>z"},
+        Case{"a lone low surrogate", L"\xDC00", "<U+DC00>"},
+        Case{"a high surrogate at the end", L"a\xDBFF", "a<U+DBFF>"},
+        Case{"a pair in the wrong order", L"\xDC00\xD800", "<U+DC00><U+D800>"},
+        Case{"<", L"a<b", "a<U+003C>b"},
+        Case{"an escape typed as letters", L"<U+000D>", "<U+003C>U+000D>"},
+        Case{"empty", L"", ""},
+    });
+}
+
 TEST(LogValueTest, LeavesEverythingElseAsItIs) {
-    struct Case {
-        const char* name;
-        std::wstring value;
-        std::string written;
-    };
-    for (const Case& c : {
-             Case{"a path holding \\r and \\n as letters", L"C:\\reports\\new\\r.txt",
-                  "C:\\reports\\new\\r.txt"},
-             Case{"quotes, blanks and switches", L"\"C:\\Program Files\\Corvane\\uninst.exe\" /x > nul",
-                  "\"C:\\Program Files\\Corvane\\uninst.exe\" /x > nul"},
-             Case{"Cyrillic", L"C:\\\x041F\x0440\x043E\x0433\x0440\x0430\x043C\x0438",
-                  "C:\\\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB3\xD1\x80\xD0\xB0\xD0\xBC\xD0\xB8"},
-             Case{"CJK", L"\x88FD\x54C1", "\xE8\xA3\xBD\xE5\x93\x81"},
-             Case{"U+00A0 after the C1 controls", L"\xA0", "\xC2\xA0"},
-             Case{"a surrogate pair (U+1F600)", L"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
-         }) {
-        EXPECT_EQ(LogValue(c.value), c.written) << c.name;
-    }
+    ExpectWritten({
+        Case{"a path holding \\r and \\n as letters", L"C:\\reports\\new\\r.txt", "C:\\reports\\new\\r.txt"},
+        Case{"quotes, blanks and switches", L"\"C:\\Program Files\\Corvane\\uninst.exe\" /x > nul",
+             "\"C:\\Program Files\\Corvane\\uninst.exe\" /x > nul"},
+        Case{"Cyrillic", L"C:\\\x041F\x0440\x043E\x0433\x0440\x0430\x043C\x0438",
+             "C:\\\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB3\xD1\x80\xD0\xB0\xD0\xBC\xD0\xB8"},
+        Case{"CJK", L"\x88FD\x54C1", "\xE8\xA3\xBD\xE5\x93\x81"},
+        Case{"U+00A0 after the C1 controls", L"\xA0", "\xC2\xA0"},
+        Case{"a surrogate pair (U+1F600)", L"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+    });
 }
 
 TEST(LogValueTest, AnsiTextIsWrittenTheSameWay) {

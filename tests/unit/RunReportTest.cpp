@@ -87,7 +87,8 @@ TEST(RunReportTest, BoxTextStaysOnOneLine) {
 TEST(RunReportTest, ValuesFromOutsideCannotBreakTheirLine) {
     const std::wstring wide = L"C:\\x\r\n2026-01-01 10:00:00.000 exit code 0: success\x1b[2J";
     const AnsiString ansi("C:\\x\r\n2026-01-01 10:00:00.000 exit code 0: success\x1b[2J");
-    const std::string written = "C:\\x<U+000D><U+000A>2026-01-01 10:00:00.000 exit code 0: success<U+001B>[2J";
+    const std::string written =
+        "C:\\x<U+000D><U+000A>2026-01-01 10:00:00.000 exit code 0: success<U+001B>[2J";
     InstallDirCandidate named;
     named.place = ansi;
     named.valueName = ansi;
@@ -112,8 +113,8 @@ TEST(RunReportTest, ValuesFromOutsideCannotBreakTheirLine) {
              Case{"candidate naming none", CandidateLine(unnamed), 3},
              Case{"installation", InstallationLine(ansi), 1},
              Case{"skipped step", SkippedStepLine(ansi), 1},
-             Case{"file", FileLine(FileReport{ansi, ReplaceReport{CopyOutcome::Failed, false, false, 5}, false}),
-                  1},
+             Case{"file",
+                  FileLine(FileReport{ansi, ReplaceReport{CopyOutcome::Failed, false, false, 5}, false}), 1},
              Case{"box", BoxLine(L"headline\r\n" + wide, false), 1},
          }) {
         EXPECT_EQ(c.line.find_first_of("\r\n\x1b"), std::string::npos) << c.name << ": " << c.line;
