@@ -46,6 +46,14 @@ endif()
 set(LAUNCHER_GUIDE ${CMAKE_BINARY_DIR}/VENDOR-GUIDE.txt)
 configure_file(${PROJECT_SOURCE_DIR}/release/VENDOR-GUIDE.txt.in ${LAUNCHER_GUIDE} @ONLY NEWLINE_STYLE CRLF)
 
+# Before it installs anything, the install refuses a signed copy that is missing or is not the
+# launcher built last, signed.
+if(LAUNCHER_SIGNED)
+  install(CODE "
+    include(\"${CMAKE_CURRENT_LIST_DIR}/SignedCopy.cmake\")
+    require_signed_copy(\"${OSSLSIGNCODE}\" \"$<TARGET_FILE:launcher>\" \"${LAUNCHER_SIGNED}\" \"${CMAKE_BINARY_DIR}\")
+  ")
+endif()
 install(FILES ${LAUNCHER_RELEASED} DESTINATION . RENAME launcher.exe)
 install(FILES ${LAUNCHER_GUIDE} DESTINATION .)
 # Last, so that it lists every file installed before it, in whatever folder the install or CPack
