@@ -2,8 +2,8 @@
 # One command from a fresh clone: installs what is missing, builds the launcher, lays out a sample
 # distribution (launcher.exe, a sample SETUP.EXE and Patch\) and runs the launcher under Wine, then
 # shows what the installer put into the installation, what the launcher replaced, its exit code and
-# what it wrote to its log. Then a deployment tool runs the sample unattended, from a copy of the
-# medium that lacks SETUP.EXE, and the demo shows the exit code, what it means and the log's lines.
+# what it wrote to its log. Then a deployment tool runs the sample unattended, without its
+# SETUP.EXE, and the demo shows the exit code, what it means and the lines added to the log.
 # The set-up's and the build's full output go to logs (scripts/log.sh says where).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -101,8 +101,8 @@ code_meaning() {
 }
 
 echo
-echo "The same sample as a deployment tool runs it: the system account starts launcher.exe /S in a"
-echo "window station nobody sees, here from a copy of the medium that lacks SETUP.EXE."
+echo "The sample as a deployment tool runs it: the system account starts launcher.exe /S in a window"
+echo "station nobody sees. SETUP.EXE is removed first, as from a medium copied without it."
 rm "$dist/SETUP.EXE"
 dist_win="Z:$(printf '%s' "$dist" | tr / '\\')"
 echo "Running deploytool.exe \"$dist_win\\launcher.exe\" /S under Wine ..."
