@@ -1,6 +1,7 @@
 # What a vendor ships: launcher.exe (signed when the build is told how), the vendor's guide and a
-# SHA256SUMS file, laid out by `cmake --install` and packed by CPack into one ZIP archive. Included
-# by the top-level CMakeLists.txt after the launcher target exists.
+# SHA256SUMS file, laid out by `cmake --install` and packed by CPack into one ZIP archive; for a
+# launcher that vouches for a distribution folder, the whole medium: that folder's files beside
+# them (Medium.cmake). Included by the top-level CMakeLists.txt after the launcher target exists.
 
 # Authenticode signing, optional. The signed program is a copy beside the unsigned image
 # (bin/signed/launcher.exe): the unsigned image stays the one two builds reproduce byte for byte,
@@ -46,6 +47,24 @@ endif()
 set(LAUNCHER_GUIDE ${CMAKE_BINARY_DIR}/VENDOR-GUIDE.txt)
 configure_file(${PROJECT_SOURCE_DIR}/release/VENDOR-GUIDE.txt.in ${LAUNCHER_GUIDE} @ONLY NEWLINE_STYLE CRLF)
 
+# Before it installs anything, the install refuses a signed copy that is missing or is not the
+# launcher built last, signed.
+if(LAUNCHER_SIGNED)
+  install(CODE "
+    include(\"${CMAKE_CURRENT_LIST_DIR}/SignedCopy.cmake\")
+    require_signed_copy(\"${OSSLSIGNCODE}\" \"$<TARGET_FILE:launcher>\" \"${LAUNCHER_SIGNED}\" \"${CMAKE_BINARY_DIR}\")
+  ")
+endif()
+# A launcher that vouches for a folder is installed with that folder's files beside it: the whole
+# medium, checked against the list built into the launcher before anything of it is copied.
+if(LAUNCHER_DISTRIBUTION)
+  get_filename_component(medium_folder "${LAUNCHER_DISTRIBUTION}" ABSOLUTE)
+  install(CODE "
+    include(\"${CMAKE_CURRENT_LIST_DIR}/Medium.cmake\")
+    lay_out_medium(\"${medium_folder}\" \"${LAUNCHER_RELEASED}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\"
+                   \"${CMAKE_BINARY_DIR}\")
+  ")
+endif()
 install(FILES ${LAUNCHER_RELEASED} DESTINATION . RENAME launcher.exe)
 install(FILES ${LAUNCHER_GUIDE} DESTINATION .)
 # Last, so that it lists every file installed before it, in whatever folder the install or CPack

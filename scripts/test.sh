@@ -20,6 +20,8 @@ if [ "$arch" = x86_64 ]; then
   echo "test: built and checked beside it (tests that need a 32-bit process report themselves skipped)"
 fi
 : >"$logs/build.log"
+settings=$(release_settings_in "$build")
+[ -z "$settings" ] || echo "test: $build was configured for a release ($settings): configuring it for the tests"
 run_logged "$logs/build.log" "test: configuring $build ($arch)" configure_launcher_build "$root" "$build" "$arch"
 run_logged "$logs/build.log" "test: building (a few minutes on a fresh clone; log: $logs/build.log)" \
   cmake --build "$build" -j"$(nproc)"
