@@ -66,6 +66,10 @@ InstallationObserver LoggingObserver(const RunLog& log) {
         log.Write(ProcessEndedLine(processId, programPath, exitCode));
     };
     observer.jobNotMade = [&log](DWORD error) { log.Write(JobNotMadeLine(error)); };
+    observer.notStarted = [&log](const InstallerRun& run) {
+        log.Write(InstallerEndLine(run));
+        log.Write(BoxLine(run.failureText, run.failureShown));
+    };
     return observer;
 }
 
@@ -194,11 +198,10 @@ std::optional<ExitCode> RunInstaller(const Manifest* manifest, const AnsiString&
     }
     log.Write(InstallerStartLine(commandLine));
     const InstallerRun run = RunAndWait(commandLine, LoggingObserver(log), JobCalls(), std::move(held));
-    log.Write(InstallerEndLine(run));
     if (!run.started) {
-        log.Write(BoxLine(run.failureText, run.failureShown));
         return ExitCode::InstallerNotStarted;
     }
+    log.Write(InstallerEndLine(run));
     installerExitCode = run.exitCode;
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "Handles.h"
 #include "InstallationJob.h"
 #include "WideText.h"
+#include "WindowStation.h"
 
 #include <vector>
 
@@ -30,6 +31,16 @@ std::wstring ShownCommandLine(const std::wstring& commandLine) {
         return commandLine;
     }
     return commandLine.substr(0, longestShownCommandLine) + L"...";
+}
+
+// The reason goes to observer before the box is shown: a box that nobody closes would otherwise keep
+// it from the log.
+void TellAndShowStartFailure(InstallerRun& run, const std::wstring& commandLine,
+                             const InstallationObserver& observer) {
+    run.failureText = StartFailureMessage(run.startError, commandLine);
+    run.failureShown = BoxesCanBeSeen();
+    observer.notStarted(run);
+    ShowErrorBox(run.failureText);
 }
 
 } // namespace
@@ -68,11 +79,9 @@ InstallerRun RunAndWait(const std::wstring& commandLine, const InstallationObser
     }
     const DWORD startError = GetLastError();
     heldUntilCreated.reset();
-    SetLastError(startError);
     if (!run.started) {
-        run.startError = GetLastError();
-        run.failureText = StartFailureMessage(run.startError, commandLine);
-        run.failureShown = ShowErrorBox(run.failureText);
+        run.startError = startError;
+        TellAndShowStartFailure(run, commandLine, observer);
         return run;
     }
     const UniqueHandle process(created.hProcess);

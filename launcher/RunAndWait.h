@@ -21,10 +21,10 @@ struct InstallerRun {
 // Starts commandLine as a new process, unchanged (no quotes added), in a job of its own, and waits
 // until the installation has ended (InstallationWait.h): then gives SETUP.EXE's own exit code.
 // While it waits it answers the messages sent to the thread's windows, and tells observer what it
-// waits for. When the process cannot be created, shows why in the error box (where a box can be
-// seen) and gives the reason once the box is closed. heldUntilCreated (the checked program file,
-// opened without write sharing) is closed as soon as the process has been created, or has failed
-// to be: the file cannot change in between.
+// waits for. When the process cannot be created, tells observer, then shows why in the error box
+// (where a box can be seen) and gives the reason once the box is closed. heldUntilCreated (the checked
+// program file, opened without write sharing) is closed as soon as the process has been created, or has
+// failed to be: the file cannot change in between.
 InstallerRun RunAndWait(const std::wstring& commandLine,
                         const InstallationObserver& observer = InstallationObserver(),
                         const JobCalls& jobCalls = JobCalls(),
