@@ -54,6 +54,16 @@ std::wstring StartPathOf(const std::wstring& finalPath) {
     return ordinary;
 }
 
+std::wstring LiteralPathOf(const std::wstring& path) {
+    if (IsDriveRoot(path)) {
+        return longPathPrefix + path;
+    }
+    if (StartsWith(path, L"\\\\") && !StartsWith(path, longPathPrefix) && !StartsWith(path, L"\\\\.\\")) {
+        return longUncPrefix + path.substr(2);
+    }
+    return path;
+}
+
 HeldProgram HoldForStart(UniqueHandle file) {
     HeldProgram held;
     held.file = std::move(file);
@@ -93,8 +103,9 @@ ProcessImage ImageOf(HANDLE process) {
         return image;
     }
     image.path.assign(buffer.data(), length);
-    // Attributes only: any sharing the image's file allows does not refuse it.
-    const UniqueHandle file(CreateFileW(image.path.c_str(), FILE_READ_ATTRIBUTES,
+    // Attributes only: any sharing the image's file allows does not refuse it. Opened literally, so
+    // that a long path or a name ending in a dot reaches the image's own file.
+    const UniqueHandle file(CreateFileW(LiteralPathOf(image.path).c_str(), FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                         OPEN_EXISTING, 0, nullptr));
     if (file.valid()) {

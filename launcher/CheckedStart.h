@@ -34,6 +34,10 @@ bool IsSameFile(const std::optional<FileIdentity>& held, const std::optional<Fil
 // name more than MAX_PATH characters.
 std::wstring StartPathOf(const std::wstring& finalPath);
 
+// The path that names exactly the file path names, however long, with no name changed: path with
+// "\\?\" before it ("\\?\UNC\" for a share); any other form as given.
+std::wstring LiteralPathOf(const std::wstring& path);
+
 // The checked program file, held open without write sharing, and the path to start it from: its
 // final path, in which no link is left. Empty when the system gives none; the check of the
 // image still holds then.

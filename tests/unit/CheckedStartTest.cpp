@@ -82,6 +82,33 @@ INSTANTIATE_TEST_SUITE_P(
                       L"\\\\?\\Volume{0b6d4f2c-1f55-4d3e-9a7e-5c1e2b3a4d5f}\\SETUP.EXE"}),
     testing::PrintToStringParamName());
 
+struct LiteralPathCase {
+    const char* name;
+    std::wstring path;
+    std::wstring literal;
+};
+
+std::ostream& operator<<(std::ostream& out, const LiteralPathCase& c) {
+    return out << c.name;
+}
+
+class LiteralPaths : public testing::TestWithParam<LiteralPathCase> {};
+
+// The image's path as Windows reports it, opened without any name changed on the way.
+TEST_P(LiteralPaths, NameTheFileWithoutChangingAName) {
+    EXPECT_EQ(LiteralPathOf(GetParam().path), GetParam().literal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LiteralPaths,
+    testing::Values(
+        LiteralPathCase{"Drive", L"C:\\Dist.\\SETUP.EXE", L"\\\\?\\C:\\Dist.\\SETUP.EXE"},
+        LiteralPathCase{"Share", L"\\\\server\\share\\SETUP.EXE", L"\\\\?\\UNC\\server\\share\\SETUP.EXE"},
+        LiteralPathCase{"AlreadyLiteral", L"\\\\?\\C:\\Dist\\SETUP.EXE", L"\\\\?\\C:\\Dist\\SETUP.EXE"},
+        LiteralPathCase{"Device", L"\\\\.\\C:\\Dist\\SETUP.EXE", L"\\\\.\\C:\\Dist\\SETUP.EXE"},
+        LiteralPathCase{"Relative", L"Dist\\SETUP.EXE", L"Dist\\SETUP.EXE"}),
+    testing::PrintToStringParamName());
+
 std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
 }
