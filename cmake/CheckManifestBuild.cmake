@@ -2,7 +2,7 @@
 # laid out here: what it lists and in which form, and every folder it refuses. Then whole builds of
 # the launcher with -DLAUNCHER_DISTRIBUTION: two build folders give the same launcher.exe byte for
 # byte, and a file of the distribution that changes, is added or removed rebuilds the launcher with
-# the manifest that says so.
+# the manifest that says so; a build over names the launcher could not handle stops, saying why.
 # Run with -DSOURCE=<sources> -DARCH=i686|x86_64 -DWORK=<folder>
 cmake_minimum_required(VERSION 3.25)
 set(SCRIPT ${SOURCE}/cmake/DistributionManifest.cmake)
@@ -71,6 +71,8 @@ set(refused_cases
   "udf-name-with-colon|SETUP.EXE|Patch/UDF/a:b.udf=1"
   "udf-name-trailing-dot|SETUP.EXE|Patch/UDF/a.udf.=1"
   "udf-device-name|SETUP.EXE|Patch/UDF/CON.udf=1"
+  "udf-name-outside-ascii|SETUP.EXE|Patch/UDF/Отчет.udf=1"
+  "udf-names-differ-in-the-case-of-a-letter-outside-ascii|SETUP.EXE|Patch/UDF/ä.udf=1|Patch/UDF/Ä.udf=2"
   "patch-folder-twice|SETUP.EXE|Patch/UDF/a.udf=1|PATCH/UDF/b.udf=2")
 foreach(case IN LISTS refused_cases)
   string(REPLACE "|" ";" parts "${case}")
@@ -85,6 +87,15 @@ foreach(case IN LISTS refused_cases)
     message(FATAL_ERROR "the manifest script accepted the folder ${name}:\n${text}")
   endif()
 endforeach()
+# The refusal of a name outside ASCII says why, so that the vendor knows what to rename.
+execute_process(COMMAND ${CMAKE_COMMAND} -DDISTRIBUTION=${WORK}/refused/udf-name-outside-ascii
+                        -DOUTPUT=${WORK}/refused/udf-name-outside-ascii.manifest -P ${SCRIPT}
+                OUTPUT_VARIABLE log ERROR_VARIABLE log)
+# CMake wraps the lines of its messages.
+string(REGEX REPLACE "[ \n]+" " " log "${log}")
+if(NOT log MATCHES "Patch/UDF/Отчет.udf has a character outside ASCII")
+  message(FATAL_ERROR "the refusal of a name outside ASCII does not say why:\n${log}")
+endif()
 
 # Whole builds of the launcher with a distribution.
 function(build_launcher folder distribution)
@@ -161,4 +172,23 @@ file(REMOVE ${dist}/Patch/bin/Corvadmin.exe)
 build_launcher(${WORK}/a ${dist})
 expect_not_built_in(${WORK}/a "7 ${program} Patch\\bin\\Corvadmin.exe\n")
 expect_built_in(${WORK}/a "end 3\n")
+
+# A whole build over a folder whose names differ only in the case of a letter outside ASCII stops:
+# the launcher, which folds every letter, would refuse that manifest and never run.
+set(unicode_dist ${WORK}/unicode-case-dist)
+lay_out(${unicode_dist} SETUP.EXE "Patch/UDF/ä.udf=1" "Patch/UDF/Ä.udf=2")
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}/a -DLAUNCHER_DISTRIBUTION=${unicode_dist}
+                RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(failed)
+  message(FATAL_ERROR "the launcher could not be configured for ${unicode_dist}:\n${log}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/a --target launcher
+                RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(NOT failed)
+  message(FATAL_ERROR "a launcher was built over ä.udf and Ä.udf")
+endif()
+string(REGEX REPLACE "[ \n]+" " " log "${log}")
+if(NOT log MATCHES "has a character outside ASCII")
+  message(FATAL_ERROR "the build over ä.udf and Ä.udf stopped without saying why:\n${log}")
+endif()
 message(STATUS "manifest builds checked in ${WORK}")

@@ -3,11 +3,15 @@
 # what the launcher copies), the names found without regard to case, as Windows finds them.
 # Entries are sorted by name and hold no path of this machine, no time and no directory order, so
 # that one folder always gives the same bytes. Refuses a folder whose manifest would list a name
-# the launcher does not use, or one name twice without regard to case.
+# the launcher does not use or cannot open on every Windows, or one name twice without regard to
+# case. Names are ASCII: the launcher opens the patch through the ANSI calls, and string(TOUPPER)
+# folds ASCII letters only, as the launcher then does too.
 # Run with -DDISTRIBUTION=<folder> -DOUTPUT=<file>.
 cmake_minimum_required(VERSION 3.25)
 
-function(refuse message)
+# The message's pieces are written one after another.
+function(refuse)
+  string(CONCAT message ${ARGV})
   message(FATAL_ERROR "LAUNCHER_DISTRIBUTION ${DISTRIBUTION}: ${message}")
 endfunction()
 
@@ -59,6 +63,13 @@ function(check_udf_name name)
   if(name MATCHES "[\\\\/:*?\"<>|${controls}]" OR name MATCHES "[. ]$" OR
      upper MATCHES "^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$")
     refuse("Patch/UDF/${name} is not a name the launcher can install on Windows")
+  endif()
+  # A letter outside ASCII exists in the ANSI code page of some systems only: elsewhere the launcher
+  # could not name the file, would take it for missing and refuse the whole distribution.
+  if(NOT name MATCHES "^[ -~]+$")
+    refuse("Patch/UDF/${name} has a character outside ASCII (letters, digits, blanks and punctuation): "
+           "the launcher finds the patch's files through the ANSI calls, which cannot name it on every "
+           "Windows. Rename the file.")
   endif()
 endfunction()
 

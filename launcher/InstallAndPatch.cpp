@@ -66,6 +66,10 @@ InstallationObserver LoggingObserver(const RunLog& log) {
         log.Write(ProcessEndedLine(processId, programPath, exitCode));
     };
     observer.jobNotMade = [&log](DWORD error) { log.Write(JobNotMadeLine(error)); };
+    observer.notStarted = [&log](const InstallerRun& run) {
+        log.Write(InstallerEndLine(run));
+        log.Write(BoxLine(run.failureText, run.failureShown));
+    };
     return observer;
 }
 
@@ -173,12 +177,14 @@ ExitCode PatchDistribution(const AnsiString& exeDir, const RunLog& log) {
 }
 
 // Runs the installer and waits for it; none when it ran, else the launcher's outcome. With a
-// manifest, SETUP.EXE is checked first and held unchanged until its process exists: a missing one
-// is reported as without a manifest, a changed one is not started.
+// manifest, SETUP.EXE is checked first and held unchanged until its process is known to run that
+// file: a missing one is reported as without a manifest, a changed one is not started, and neither
+// is another file that its path leads to by the time it is started.
 std::optional<ExitCode> RunInstaller(const Manifest* manifest, const AnsiString& exeDir,
                                      const std::wstring& commandLine, const RunLog& log,
                                      std::optional<DWORD>& installerExitCode) {
-    UniqueHandle held;
+    HeldProgram held;
+    std::wstring shownInstaller;
     if (manifest != nullptr) {
         CheckedFile installer(exeDir, *manifest->Find(installerName));
         log.Write(CheckLine(installer.Record()));
@@ -190,15 +196,20 @@ std::optional<ExitCode> RunInstaller(const Manifest* manifest, const AnsiString&
             ShowBox(log, CheckFailureMessage(FileVerdict::Changed, installer.ShownPath()));
             return ExitCode::FileChanged;
         }
-        held = installer.ReleaseHold();
+        shownInstaller = installer.ShownPath();
+        held = HoldForStart(installer.ReleaseHold());
     }
     log.Write(InstallerStartLine(commandLine));
     const InstallerRun run = RunAndWait(commandLine, LoggingObserver(log), JobCalls(), std::move(held));
-    log.Write(InstallerEndLine(run));
+    if (run.otherImage) {
+        log.Write(OtherImageLine(run.imagePath));
+        ShowBox(log, CheckFailureMessage(FileVerdict::Changed, shownInstaller));
+        return ExitCode::FileChanged;
+    }
     if (!run.started) {
-        log.Write(BoxLine(run.failureText, run.failureShown));
         return ExitCode::InstallerNotStarted;
     }
+    log.Write(InstallerEndLine(run));
     installerExitCode = run.exitCode;
     return std::nullopt;
 }

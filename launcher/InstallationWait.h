@@ -7,9 +7,14 @@
 #include <string>
 #include <windows.h>
 
-// What the wait for the installation has to tell (for a log): each is called on the launcher's
+struct InstallerRun;
+
+// What the run of the installation has to tell (for a log): each is called on the launcher's
 // thread and does nothing unless given.
 struct InstallationObserver {
+    // SETUP.EXE could not be started (the run says why, and what its box says): told before the
+    // box is shown, so that a box nobody closes does not keep the reason from a log.
+    std::function<void(const InstallerRun& run)> notStarted = [](const InstallerRun&) {};
     // A process of the installation that outlived SETUP.EXE is now waited for. The path is its
     // program's long path, empty when the system cannot tell it yet.
     std::function<void(DWORD processId, const std::wstring& programPath)> waitingFor =

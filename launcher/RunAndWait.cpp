@@ -4,6 +4,7 @@
 #include "Handles.h"
 #include "InstallationJob.h"
 #include "WideText.h"
+#include "WindowStation.h"
 
 #include <vector>
 
@@ -32,6 +33,22 @@ std::wstring ShownCommandLine(const std::wstring& commandLine) {
     return commandLine.substr(0, longestShownCommandLine) + L"...";
 }
 
+// The reason goes to observer before the box is shown: a box that nobody closes would otherwise keep
+// it from the log.
+void TellAndShowStartFailure(InstallerRun& run, const std::wstring& commandLine,
+                             const InstallationObserver& observer) {
+    run.failureText = StartFailureMessage(run.startError, commandLine);
+    run.failureShown = BoxesCanBeSeen();
+    observer.notStarted(run);
+    ShowErrorBox(run.failureText);
+}
+
+// A process that was created suspended ends before any of its code has run.
+void EndUnstarted(HANDLE process) {
+    TerminateProcess(process, ERROR_FILE_INVALID);
+    WaitForSingleObject(process, 10000);
+}
+
 } // namespace
 
 std::wstring StartFailureMessage(DWORD errorCode, const AnsiString& commandLine) {
@@ -44,7 +61,7 @@ std::wstring StartFailureMessage(DWORD errorCode, const std::wstring& commandLin
 }
 
 InstallerRun RunAndWait(const std::wstring& commandLine, const InstallationObserver& observer,
-                        const JobCalls& jobCalls, UniqueHandle heldUntilCreated) {
+                        const JobCalls& jobCalls, HeldProgram held) {
     InstallerRun run;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -53,6 +70,8 @@ InstallerRun RunAndWait(const std::wstring& commandLine, const InstallationObser
     // passes arguments in letters that the ANSI code page lacks on to the installer intact.
     std::vector<wchar_t> writableCommandLine(commandLine.begin(), commandLine.end());
     writableCommandLine.push_back(L'\0');
+    // The installer still gets its path as the user sees it, in the command line.
+    const wchar_t* const applicationName = held.startPath.empty() ? nullptr : held.startPath.c_str();
 
     // Windows refuses a command line longer than this; Wine would pass it on.
     constexpr size_t longestCommandLine = 32767;
@@ -62,21 +81,30 @@ InstallerRun RunAndWait(const std::wstring& commandLine, const InstallationObser
     InstallationJob job(jobCalls);
     if (commandLine.size() > longestCommandLine) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    } else if (CreateProcessW(nullptr, writableCommandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                              nullptr, nullptr, &startup, &created)) {
+    } else if (CreateProcessW(applicationName, writableCommandLine.data(), nullptr, nullptr, FALSE,
+                              CREATE_SUSPENDED, nullptr, nullptr, &startup, &created)) {
         run.started = true;
     }
-    const DWORD startError = GetLastError();
-    heldUntilCreated.reset();
-    SetLastError(startError);
     if (!run.started) {
         run.startError = GetLastError();
-        run.failureText = StartFailureMessage(run.startError, commandLine);
-        run.failureShown = ShowErrorBox(run.failureText);
+        held.file.reset();
+        TellAndShowStartFailure(run, commandLine, observer);
         return run;
     }
     const UniqueHandle process(created.hProcess);
     const UniqueHandle thread(created.hThread);
+    if (held.file.valid()) {
+        const ProcessImage image = ImageOf(process.get());
+        if (!IsSameFile(IdentityOf(held.file.get()), image.identity)) {
+            EndUnstarted(process.get());
+            run.started = false;
+            run.otherImage = true;
+            run.imagePath = image.path;
+            return run;
+        }
+        // From here on the file is a running program's image: it cannot be written any more.
+        held.file.reset();
+    }
     job.Adopt(process.get());
     ResumeThread(thread.get());
     WaitForInstallation(process.get(), job, observer);

@@ -106,6 +106,13 @@ std::string InstallerEndLine(const InstallerRun& run) {
            HexCode(run.exitCode) + ") after " + Seconds(run.runMs);
 }
 
+std::string OtherImageLine(const std::wstring& imagePath) {
+    const std::string program =
+        imagePath.empty() ? std::string("a file Windows cannot name") : Quoted(Utf8FromWide(imagePath));
+    return "the process created for SETUP.EXE runs " + program +
+           ", not the checked file: it was ended before it ran";
+}
+
 std::string WaitingForLine(DWORD processId, const std::wstring& programPath) {
     return "waiting for process " + std::to_string(processId) + " of the installation, " +
            (programPath.empty() ? std::string("its program not known yet") : Quoted(programPath));

@@ -26,6 +26,9 @@ std::string DesktopLine(bool visible);
 std::string InstallerStartLine(const std::wstring& commandLine);
 // How the installer's run ended: its exit code and how long it ran, or why it could not start.
 std::string InstallerEndLine(const InstallerRun& run);
+// The process created for the checked SETUP.EXE runs another file (its path as Windows names it,
+// empty when unknown): it was ended before it ran.
+std::string OtherImageLine(const std::wstring& imagePath);
 // The processes of the installation that outlive SETUP.EXE and are waited for, and a job that
 // could not be made.
 std::string WaitingForLine(DWORD processId, const std::wstring& programPath);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -60,6 +61,35 @@ std::vector<std::string> LinesOf(const std::string& log) {
 // "/D=C:\Програми\Корване": letters that code page 1252 lacks.
 const std::wstring cyrillicFolder = L"C:\\\x041F\x0440\x043E\x0433\x0440\x0430\x043C\x0438\\"
                                     L"\x041A\x043E\x0440\x0432\x0430\x043D\x0435";
+
+struct BoxSearch {
+    DWORD processId;
+    bool found = false;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<BoxSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (owner == search->processId && std::wstring(className) == L"#32770" && IsWindowVisible(window)) {
+        search->found = true;
+    }
+    return TRUE;
+}
+
+// Whether a process shows a message box within limitMs; the box is left as it is.
+bool BoxAppears(DWORD processId, DWORD limitMs) {
+    for (const ULONGLONG end = GetTickCount64() + limitMs; GetTickCount64() < end; Sleep(50)) {
+        BoxSearch search{processId};
+        EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+        if (search.found) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // A distribution whose test installer installs the faulty release and whose patch corrects it.
 class UnattendedTest : public UninstallEntryTest {
@@ -158,6 +188,36 @@ TEST_F(UnattendedTest, WithoutAVisibleDesktopNoBoxWaitsAndTheLogHoldsItsText) {
                                   dist.Dir() + "SETUP.EXE\" /S"))
         << log;
     EXPECT_TRUE(Contains(log, "exit code 1: SETUP.EXE could not be started")) << log;
+}
+
+// A box on a desktop where nobody answers it stays up until the deployment tool gives up on the
+// launcher: its reason is in the log while it is still up.
+TEST_F(UnattendedTest, TheLogHoldsAStartFailureWhileItsBoxIsStillUp) {
+    const Distribution dist("My Dist");
+    std::wstring commandLine = L"\"" + Wide(dist.AddLauncher()) + L"\" /S";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION created{};
+    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &created));
+    const UniqueHandle process(created.hProcess);
+    const UniqueHandle thread(created.hThread);
+
+    const bool boxUp = BoxAppears(created.dwProcessId, 60000);
+    const std::string logWhileUp = ReadBytes(LauncherLogPath()).value_or("");
+    {
+        const DialogWatcher closer(created.dwProcessId);
+        if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) {
+            TerminateProcess(process.get(), 0xDEAD);
+            ADD_FAILURE() << "the launcher did not end once its box was closed";
+        }
+    }
+
+    ASSERT_TRUE(boxUp) << "the launcher showed no box";
+    EXPECT_TRUE(Contains(logWhileUp, "the installer could not be started: ")) << logWhileUp;
+    EXPECT_TRUE(Contains(logWhileUp,
+                         "box shown: " + Utf8(missingFileHeadline) + " / \"" + dist.Dir() + "SETUP.EXE\" /S"))
+        << logWhileUp;
 }
 
 TEST_F(UnattendedTest, TheLogRecordsEachRunAsValidUtf8AndAppends) {

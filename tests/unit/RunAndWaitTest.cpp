@@ -36,6 +36,30 @@ TEST_F(RunAndWaitTest, MissingProgramShowsTheMissingFileBoxAndGivesFalse) {
     EXPECT_EQ(boxes[0].buttons, std::vector<std::wstring>{L"OK"});
 }
 
+// A box that nobody closes must not keep the reason from the log: the observer hears it first.
+TEST_F(RunAndWaitTest, FailedStartIsToldBeforeItsBoxIsShown) {
+    const std::string commandLine = Quoted(dir.Path() + "SETUP.EXE");
+    DialogWatcher watcher;
+    std::vector<std::wstring> told;
+    size_t boxesWhenTold = 0;
+    InstallationObserver observer;
+    observer.notStarted = [&](const InstallerRun& run) {
+        told.push_back(run.failureText);
+        boxesWhenTold = watcher.Boxes().size();
+        EXPECT_EQ(run.startError, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        EXPECT_TRUE(run.failureShown) << "the box can be seen here";
+    };
+
+    const InstallerRun run = RunAndWait(Widened(commandLine), observer);
+
+    EXPECT_FALSE(run.started);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(boxesWhenTold, 0u) << "told only after the box was closed";
+    const std::vector<SeenBox> boxes = watcher.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(told[0], boxes[0].text);
+}
+
 TEST_F(RunAndWaitTest, FileThatIsNoProgramShowsTheErrorCodeInDecimal) {
     ASSERT_TRUE(WriteBytes(dir.Path() + "SETUP.EXE", "this is text, not a program"));
     const std::string commandLine = Quoted(dir.Path() + "SETUP.EXE");

@@ -96,6 +96,16 @@ TEST(Manifest, FindsNamesWithoutRegardToCase) {
     EXPECT_EQ(HexOf(setup->digest), digestA);
 }
 
+// The build writes names of printable ASCII only and tells them apart as CMake's string(TOUPPER)
+// folds them: a-z to A-Z, nothing else. The launcher folds each such name the same way, or it
+// would take two files of its manifest for one and refuse the manifest it was built with.
+TEST(Manifest, FoldsEveryNameTheBuildWritesAsTheBuildDoes) {
+    for (wchar_t c = L' '; c <= L'~'; ++c) {
+        const wchar_t byTheBuild = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+        EXPECT_EQ(FoldedName(std::wstring(1, c)), std::wstring(1, byTheBuild)) << static_cast<char>(c);
+    }
+}
+
 // What the check makes of what opening and reading a file reported.
 struct Judged {
     const char* name;
