@@ -39,7 +39,9 @@ void TellAndShowStartFailure(InstallerRun& run, const std::wstring& commandLine,
                              const InstallationObserver& observer) {
     run.failureText = StartFailureMessage(run.startError, commandLine);
     run.failureShown = BoxesCanBeSeen();
-    observer.notStarted(run);
+    if (observer.notStarted) {
+        observer.notStarted(run);
+    }
     ShowErrorBox(run.failureText);
 }
 

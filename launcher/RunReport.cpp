@@ -108,7 +108,7 @@ std::string InstallerEndLine(const InstallerRun& run) {
 
 std::string OtherImageLine(const std::wstring& imagePath) {
     const std::string program =
-        imagePath.empty() ? std::string("a file Windows cannot name") : Quoted(Utf8FromWide(imagePath));
+        imagePath.empty() ? std::string("a file Windows cannot name") : Quoted(imagePath);
     return "the process created for SETUP.EXE runs " + program +
            ", not the checked file: it was ended before it ran";
 }

@@ -107,6 +107,7 @@ TEST(RunReportTest, ValuesFromOutsideCannotBreakTheirLine) {
              Case{"installer's command line", InstallerStartLine(wide), 1},
              Case{"waiting for", WaitingForLine(7, wide), 1},
              Case{"process ended", ProcessEndedLine(7, wide, 0), 1},
+             Case{"another image", OtherImageLine(wide), 1},
              Case{"checked", CheckLine(FileCheckRecord{wide, FileVerdict::Changed, 32, false}), 1},
              Case{"unlisted", UnlistedFileLine(ansi), 1},
              Case{"candidate naming a folder", CandidateLine(named), 4},
