@@ -40,8 +40,11 @@ UniqueHandle OpenForAppending(const std::wstring& path) {
         return UniqueHandle();
     }
     SECURITY_ATTRIBUTES security{sizeof security, descriptor.get(), FALSE};
-    // Other programs may read the log while it is written, but neither write nor delete it.
-    UniqueHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+    // Other programs may read the log while it is written, and a second launcher (which ends at once
+    // with 1618) may append its lines; nobody may delete or rename it meanwhile. Opened for appending
+    // only, each write lands whole at the end of the file, whoever else appends.
+    UniqueHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   &security, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) {

@@ -8,6 +8,7 @@
 #include <sddl.h>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -43,6 +44,41 @@ TEST_F(LogFileTest, MakesItsFolderAndAppendsRunAfterRun) {
         EXPECT_TRUE(log.Append("second\r\n"));
     }
     EXPECT_EQ(ReadBytes(LogPath()).value_or(""), "first\r\nsecond\r\n");
+}
+
+// A second launcher that finds the first one running writes its few lines while the first one's
+// log is open: both runs land in the log, each line whole, none written over another.
+TEST_F(LogFileTest, TwoRunsAppendingAtOnceKeepEveryLineWhole) {
+    const LogFile first(Place());
+    const LogFile second(Place());
+    ASSERT_TRUE(first.IsOpen());
+    ASSERT_TRUE(second.IsOpen()) << "the second run's log opens while the first holds it";
+    constexpr int linesEach = 300;
+    auto appendLines = [](const LogFile& log, char run) {
+        for (int i = 0; i < linesEach; ++i) {
+            log.Append(std::string(1, run) + std::to_string(i) + std::string(40, run) + "\r\n");
+        }
+    };
+    std::thread a(appendLines, std::cref(first), 'a');
+    std::thread b(appendLines, std::cref(second), 'b');
+    a.join();
+    b.join();
+
+    const std::string log = ReadBytes(LogPath()).value_or("");
+    std::multiset<std::string> lines;
+    for (size_t start = 0; start < log.size();) {
+        const size_t end = log.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << "the log ends with a whole line";
+        lines.insert(log.substr(start, end - start));
+        start = end + 2;
+    }
+    std::multiset<std::string> expected;
+    for (const char run : {'a', 'b'}) {
+        for (int i = 0; i < linesEach; ++i) {
+            expected.insert(std::string(1, run) + std::to_string(i) + std::string(40, run));
+        }
+    }
+    EXPECT_EQ(lines, expected);
 }
 
 TEST_F(LogFileTest, ALogOverTheLimitBecomesTheOldOneBeforeTheRunAppends) {
