@@ -8,6 +8,7 @@
 #include "FindInstallDir.h"
 #include "Guard.h"
 #include "InstallerCommandLine.h"
+#include "LauncherLock.h"
 #include "ManifestResource.h"
 #include "PatchCheck.h"
 #include "PathText.h"
@@ -213,10 +214,22 @@ DWORD RunLauncher() {
     log.Write(ArgumentsLine(arguments));
     log.Write(DesktopLine(BoxesCanBeSeen()));
 
+    // Taken before anything acts, and held to the end: two launchers at once would run two
+    // installers over one installation and replace the same files.
+    const LauncherLock lock;
+    log.Write(LockLine(launcherLockName, lock.Outcome(), lock.Error()));
+
     std::optional<DWORD> installerExitCode;
-    const ExitCode own = RunGuarded(
-        [&] { return InstallAndPatchFrom(exePath, SystemShortPath, arguments, log, installerExitCode); },
-        [&](const AnsiString& boxText) { log.Write(BoxLine(WideFromAnsi(boxText), BoxesCanBeSeen())); });
+    const ExitCode own =
+        lock.AnotherLauncherRuns()
+            ? ExitCode::AnotherLauncherRuns
+            : RunGuarded(
+                  [&] {
+                      return InstallAndPatchFrom(exePath, SystemShortPath, arguments, log, installerExitCode);
+                  },
+                  [&](const AnsiString& boxText) {
+                      log.Write(BoxLine(WideFromAnsi(boxText), BoxesCanBeSeen()));
+                  });
     const DWORD exitCode = FinalExitCode(installerExitCode, own);
     log.Write(ExitLine(exitCode, installerExitCode));
     return exitCode;

@@ -38,6 +38,9 @@ const char* MeaningOfOwnCode(DWORD exitCode) {
     case 5:
         return "a file of the distribution is not the one the launcher vouches for (changed, missing or "
                "unreadable manifest); it was neither run nor installed";
+    case ERROR_INSTALL_ALREADY_RUNNING:
+        return "another launcher is running; this one started, checked and copied nothing (the launcher's "
+               "own code: retry later)";
     case ERROR_SUCCESS_REBOOT_INITIATED:
         return "success; the installer has started a restart";
     case ERROR_SUCCESS_REBOOT_REQUIRED:
@@ -67,6 +70,28 @@ std::string ErrorWords(DWORD error) {
 
 std::string LauncherLine(const std::wstring& exePath, const std::string& version) {
     return "launcher " + Quoted(Utf8FromWide(exePath)) + ", version " + version;
+}
+
+std::string LockLine(const std::wstring& name, LockStep outcome, DWORD error) {
+    const std::string mutex = Quoted(Utf8FromWide(name));
+    switch (outcome) {
+    case LockStep::Owned:
+        return mutex + " taken: no other launcher is running";
+    case LockStep::TakenOver:
+        return mutex + " taken over: the launcher that held it ended without releasing it (it was ended "
+                       "abruptly)";
+    case LockStep::HeldByAnother:
+        if (error == ERROR_ACCESS_DENIED) {
+            return "another launcher is running (" + mutex +
+                   " exists and this launcher may not open it: " + ErrorWords(error) +
+                   "; the other one runs with higher rights): this one starts nothing";
+        }
+        return "another launcher is running (it holds " + mutex + "): this one starts nothing";
+    default:
+        break;
+    }
+    return mutex + " could not be had (" + ErrorWords(error) +
+           "): this run goes on without it; another launcher could run beside it";
 }
 
 std::string ArgumentsLine(const std::wstring& arguments) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Handles.h"
+#include "SecurityDescriptor.h"
 
 #include <memory>
 #include <string>
@@ -18,10 +19,6 @@ struct LogPlace {
 // The security descriptor a new log file gets: full access for the system and the Administrators
 // group alone, protected from the folder's inheritable entries. The arguments the log records may
 // carry secrets (a password given to an MSI as a property).
-struct LocalMemoryRelease {
-    void operator()(void* memory) const { LocalFree(memory); }
-};
-using LocalSecurityDescriptor = std::unique_ptr<void, LocalMemoryRelease>;
 LocalSecurityDescriptor LogFileSecurity();
 
 // Whether a file opened for the log may be written: not a directory, not a link of any kind, and

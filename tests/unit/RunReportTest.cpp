@@ -46,6 +46,32 @@ TEST(RunReportTest, LastLineSaysWhoseCodeItIs) {
     EXPECT_TRUE(Contains(ExitLine(3010, 0u), "restart is required"));
     EXPECT_TRUE(Contains(ExitLine(1641, 1641u), "has started a restart"));
     EXPECT_EQ(ExitLine(0, 1707u), "exit code 0: success");
+    // 1618 is the launcher's own when another launcher ran, the installer's when it reported it.
+    EXPECT_TRUE(Contains(ExitLine(1618, std::nullopt), "another launcher is running"));
+    EXPECT_TRUE(Contains(ExitLine(1618, std::nullopt), "the launcher's own code"));
+    EXPECT_TRUE(Contains(ExitLine(1618, 1618u), "the installer's own exit code"));
+}
+
+TEST(RunReportTest, TheMutexSaysWhoHoldsIt) {
+    const std::wstring name = L"Global\\CorvaneLauncher";
+    struct Case {
+        LockStep outcome;
+        DWORD error;
+        const char* says;
+    };
+    for (const Case& c : {
+             Case{LockStep::Owned, 0, "\"Global\\CorvaneLauncher\" taken: no other launcher is running"},
+             Case{LockStep::TakenOver, 0, "ended without releasing it"},
+             Case{LockStep::HeldByAnother, 0,
+                  "another launcher is running (it holds \"Global\\CorvaneLauncher\"): this one starts "
+                  "nothing"},
+             Case{LockStep::HeldByAnother, 5, "may not open it: error 5 ("},
+             Case{LockStep::Unavailable, 8, "could not be had (error 8 ("},
+             Case{LockStep::Unavailable, 8, "this run goes on without it"},
+         }) {
+        const std::string line = LockLine(name, c.outcome, c.error);
+        EXPECT_TRUE(Contains(line, c.says)) << line;
+    }
 }
 
 TEST(RunReportTest, ProcessesOfTheInstallationAreNamedWithTheirIdAndProgram) {
