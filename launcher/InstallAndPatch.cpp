@@ -1,51 +1,32 @@
 #include "InstallAndPatch.h"
 
 #include "CheckedFile.h"
-#include "DirectoryTest.h"
 #include "ErrorBox.h"
 #include "FailureMessage.h"
-#include "FileCopy.h"
 #include "FindInstallDir.h"
 #include "Guard.h"
 #include "InstallerCommandLine.h"
 #include "LauncherLock.h"
 #include "ManifestResource.h"
 #include "PatchCheck.h"
+#include "PatchPlan.h"
 #include "PathText.h"
 #include "RunAndWait.h"
 #include "RunReport.h"
-#include "VerifiedCopy.h"
 #include "WideText.h"
 #include "WindowStation.h"
 
 namespace {
 
-void WriteFiles(const RunLog& log, const CopyTally& tally) {
+// Places the patch; every folder it leaves out and every file with what became of it go to the log.
+CopyTally PlacePlannedPatch(const PatchPlan& plan, const RunLog& log) {
+    for (const AnsiString& folder : plan.missingFolders) {
+        log.Write(SkippedStepLine(folder));
+    }
+    const CopyTally tally = PlacePatch(plan.list);
     for (const FileReport& file : tally.files) {
         log.Write(FileLine(file));
     }
-}
-
-// The corrected program file, when the installation has its BIN\ folder.
-CopyTally PatchProgramFile(const AnsiString& exeDir, const AnsiString& installDir, const RunLog& log) {
-    if (!IsExistingDirectory(installDir + "BIN\\")) {
-        log.Write(SkippedStepLine(installDir + "bin\\"));
-        return CopyTally();
-    }
-    const CopyTally tally =
-        CopyFileIntoFolder(exeDir + "Patch\\bin\\Corvadmin.exe", installDir + "bin\\", "Corvadmin.exe");
-    WriteFiles(log, tally);
-    return tally;
-}
-
-// The files of Patch\UDF\, when the installation has its UDF\ folder.
-CopyTally PatchUdfFiles(const AnsiString& exeDir, const AnsiString& installDir, const RunLog& log) {
-    if (!IsExistingDirectory(installDir + "UDF\\")) {
-        log.Write(SkippedStepLine(installDir + "UDF\\"));
-        return CopyTally();
-    }
-    const CopyTally tally = CopyDirectoryFiles(exeDir + "Patch\\UDF\\", installDir + "UDF\\", "*.*");
-    WriteFiles(log, tally);
     return tally;
 }
 
@@ -77,43 +58,6 @@ AnsiString FindInstallation(const RunLog& log) {
     }
     log.Write(InstallationLine(search.installDir));
     return search.installDir;
-}
-
-// The checked program file, when the installation has its BIN\ folder and the manifest lists one:
-// a file the vendor's build did not see is never installed.
-CopyTally PatchCheckedProgramFile(const PatchCheck& patch, const AnsiString& installDir, const RunLog& log) {
-    CheckedFile* const program = patch.Find(programPatchName);
-    if (program == nullptr) {
-        return CopyTally();
-    }
-    if (!IsExistingDirectory(installDir + "BIN\\")) {
-        log.Write(SkippedStepLine(installDir + "bin\\"));
-        return CopyTally();
-    }
-    const CopyTally tally = CopyFileIntoFolder(program->Path(), installDir + "bin\\", "Corvadmin.exe",
-                                               CopyingCheckedFile(*program));
-    WriteFiles(log, tally);
-    return tally;
-}
-
-// The checked files of Patch\UDF\, each written from its held handle, when the installation has its
-// UDF\ folder.
-CopyTally PatchCheckedUdfFiles(const PatchCheck& patch, const AnsiString& installDir, const RunLog& log) {
-    if (!IsExistingDirectory(installDir + "UDF\\")) {
-        log.Write(SkippedStepLine(installDir + "UDF\\"));
-        return CopyTally();
-    }
-    std::vector<FolderFile> files;
-    for (const std::unique_ptr<CheckedFile>& file : patch.files) {
-        const std::wstring name = UdfFileName(file->Entry().name);
-        if (!name.empty()) {
-            files.push_back(
-                FolderFile{file->Path(), AnsiString(AnsiFromWide(name).bytes), CopyingCheckedFile(*file)});
-        }
-    }
-    const CopyTally tally = CopyFilesIntoFolder(installDir + "UDF\\", files);
-    WriteFiles(log, tally);
-    return tally;
 }
 
 // The first file whose copy read other bytes than its check: the patch is then not the vendor's.
@@ -148,8 +92,7 @@ ExitCode PatchCheckedDistribution(const Manifest& manifest, const AnsiString& ex
     if (installDir.IsEmpty()) {
         return ExitCode::InstallationNotFound;
     }
-    CopyTally copies = PatchCheckedProgramFile(patch, installDir, log);
-    copies += PatchCheckedUdfFiles(patch, installDir, log);
+    const CopyTally copies = PlacePlannedPatch(PlanFromCheck(patch, installDir), log);
     if (const CheckedFile* changed = FirstCopyThatFoundChange(patch)) {
         log.Write(CheckLine(changed->Record()));
         ShowBox(log, CheckFailureMessage(FileVerdict::Changed, changed->ShownPath()));
@@ -167,9 +110,8 @@ ExitCode PatchDistribution(const AnsiString& exeDir, const RunLog& log) {
         return ExitCode::InstallationNotFound;
     }
 
-    // The two steps are independent: the UDF files are copied whatever became of the program file.
-    CopyTally patch = PatchProgramFile(exeDir, installDir, log);
-    patch += PatchUdfFiles(exeDir, installDir, log);
+    // The files are independent: the UDF files are copied whatever became of the program file.
+    const CopyTally patch = PlacePlannedPatch(PlanFromFolder(exeDir, installDir), log);
     return PatchExitCode(patch.failed, patch.pending);
 }
 

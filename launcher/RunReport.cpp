@@ -23,6 +23,10 @@ std::string Seconds(ULONGLONG milliseconds) {
     return text;
 }
 
+std::string Milliseconds(DWORD milliseconds) {
+    return std::to_string(milliseconds) + " ms";
+}
+
 const char* MeaningOfOwnCode(DWORD exitCode) {
     switch (exitCode) {
     case 0:
@@ -194,19 +198,29 @@ std::string FileLine(const FileReport& file) {
     if (replace.targetIsFolder) {
         return target + ": failed: a folder is where the file should be; it was left as it is";
     }
+    const std::string renamedAside =
+        replace.renamedAside ? "; the installed file was in use and was renamed aside until the restart" : "";
     switch (replace.outcome) {
     case CopyOutcome::Copied:
-        return target +
-               (replace.renamedAside
-                    ? ": replaced; the installed file was in use and was renamed aside until the restart"
-                    : ": replaced");
+        if (file.heldMs) {
+            return target + ": held open by another process; replaced after " + Milliseconds(*file.heldMs) +
+                   renamedAside;
+        }
+        return target + ": replaced" + renamedAside;
     case CopyOutcome::Pending:
+        if (file.heldMs) {
+            return target + ": held open by another process (" + ErrorWords(replace.error) +
+                   "); still held after " + Milliseconds(*file.heldMs) +
+                   ": left for the restart, which puts the corrected file in its place";
+        }
         return target + ": held open by another process (" + ErrorWords(replace.error) +
                "); the corrected file replaces it at the next restart";
     case CopyOutcome::Failed:
         break;
     }
-    return target + ": failed: " + ErrorWords(replace.error) + "; the installed file is as it was";
+    const std::string held =
+        file.heldMs ? " (held open by another process for " + Milliseconds(*file.heldMs) + ")" : "";
+    return target + ": failed: " + ErrorWords(replace.error) + held + "; the installed file is as it was";
 }
 
 std::string BoxLine(const std::wstring& text, bool shown) {
