@@ -103,28 +103,36 @@ void Replacement::TryAgain() {
 
 ReplaceReport Replacement::End() {
     if (IsHeld()) {
-        const DWORD error = Take(step_);
-        if (error != ERROR_SUCCESS) {
-            report_.error = error;
-        }
-        step_ = NextReplaceStep(step_, error, facts_);
+        TakeStep();
+        Conclude();
     }
-    report_.renamedAside = step_ == ReplaceStep::Copied && !aside_.IsEmpty();
-    Finish();
-    report_.outcome = OutcomeOf(step_);
     return report_;
 }
 
-// Each step is one call (or two) of the system, and the ladder says what follows; the walk stops
-// at an outcome, or where a held file would be scheduled.
+// The walk stops where a held file would be scheduled, or at an outcome, which puts the folder in
+// order at once: a failed file's temporary copy must not keep the room the next file needs.
 void Replacement::Walk() {
     while (!IsOutcome(step_) && !IsHeld()) {
-        const DWORD error = Take(step_);
-        if (error != ERROR_SUCCESS) {
-            report_.error = error;
-        }
-        step_ = NextReplaceStep(step_, error, facts_);
+        TakeStep();
     }
+    if (IsOutcome(step_)) {
+        Conclude();
+    }
+}
+
+// Each step is one call (or two) of the system, and the ladder says what follows.
+void Replacement::TakeStep() {
+    const DWORD error = Take(step_);
+    if (error != ERROR_SUCCESS) {
+        report_.error = error;
+    }
+    step_ = NextReplaceStep(step_, error, facts_);
+}
+
+void Replacement::Conclude() {
+    report_.renamedAside = step_ == ReplaceStep::Copied && !aside_.IsEmpty();
+    Finish();
+    report_.outcome = OutcomeOf(step_);
 }
 
 DWORD Replacement::Take(ReplaceStep step) {

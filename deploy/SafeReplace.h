@@ -51,11 +51,14 @@ class Replacement {
     bool IsHeld() const { return step_ == ReplaceStep::ScheduleReplacement; }
     // Walks the ladder again from the move, with the temporary copy already made.
     void TryAgain();
-    // Schedules a file still held for the restart and puts the folder in order for the outcome.
+    // Schedules a file still held for the restart; gives what became of the file. A file that
+    // reached its outcome before has already had its folder put in order.
     ReplaceReport End();
 
   private:
     void Walk();
+    void TakeStep();
+    void Conclude();
     DWORD Take(ReplaceStep step);
     DWORD MakeUniqueName(AnsiString& name);
     DWORD CopyToTemporary();

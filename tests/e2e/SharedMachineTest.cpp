@@ -86,6 +86,14 @@ class SharedMachineTest : public NoPendingRenamesTest, public testing::WithParam
         return dist.AddLauncher("launcher.exe", GetParam().built);
     }
 
+    // The same with a test installer that, once it has installed, ends only when goOn is set.
+    std::string LayOutWithInstallerWaiting() const {
+        EXPECT_TRUE(goOn.valid() && ResetEvent(goOn.get()));
+        InstallerScript script = Installer();
+        script.endAfterEvent = goOnName;
+        return LayOut(script);
+    }
+
     std::string Installed(const std::string& relative) const {
         return ReadBytes(installDir + relative).value_or("(absent)");
     }
@@ -114,6 +122,8 @@ class SharedMachineTest : public NoPendingRenamesTest, public testing::WithParam
     const TempDir installation{"Program Files"};
     const TempDir starts{"installer starts"};
     const std::string installDir = installation.Path() + "Corvane\\";
+    const std::string goOnName = "CorvaneTestInstallerGoOn-" + std::to_string(GetCurrentProcessId());
+    const UniqueHandle goOn{CreateEventA(nullptr, TRUE, FALSE, goOnName.c_str())};
 };
 
 using OneLauncherAtATime = SharedMachineTest;
@@ -181,12 +191,7 @@ TEST_P(OneLauncherAtATime, ALauncherKilledWhileItHeldTheMachineLeavesNothingInTh
                                "taken over: the launcher that held it ended "
                                "without releasing it"}}) {
         SCOPED_TRACE(c.name);
-        const std::string eventName = "CorvaneTestInstallerGoOn-" + std::to_string(GetCurrentProcessId());
-        const UniqueHandle goOn(CreateEventA(nullptr, TRUE, FALSE, eventName.c_str()));
-        ASSERT_TRUE(goOn.valid());
-        InstallerScript script = Installer();
-        script.endAfterEvent = eventName;
-        const std::string launcher = LayOut(script);
+        const std::string launcher = LayOutWithInstallerWaiting();
 
         std::string commandLine = "\"" + launcher + "\"";
         STARTUPINFOA startup{};
@@ -245,12 +250,7 @@ class HeldFileTest : public SharedMachineTest {};
 TEST_P(HeldFileTest, ABriefHoldIsWaitedOutAndALongOneLeftForTheRestart) {
     for (const Hold& hold : {Hold{"held for a moment", true}, Hold{"held for a minute", false}}) {
         SCOPED_TRACE(hold.name);
-        const std::string eventName = "CorvaneTestInstallerGoOn-" + std::to_string(GetCurrentProcessId());
-        const UniqueHandle goOn(CreateEventA(nullptr, TRUE, FALSE, eventName.c_str()));
-        ASSERT_TRUE(goOn.valid());
-        InstallerScript script = Installer();
-        script.endAfterEvent = eventName;
-        const std::string launcher = LayOut(script);
+        const std::string launcher = LayOutWithInstallerWaiting();
         const std::string forms = installDir + "UDF\\Forms.udf";
 
         ProgramRun run;
