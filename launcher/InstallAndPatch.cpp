@@ -146,6 +146,14 @@ std::optional<ExitCode> RunInstaller(const Manifest* manifest, const AnsiString&
     return std::nullopt;
 }
 
+// The sequence; whatever it throws is shown in the error box and written to the log first.
+ExitCode InstallAndPatchGuarded(const std::wstring& exePath, const std::wstring& arguments, const RunLog& log,
+                                std::optional<DWORD>& installerExitCode) {
+    return RunGuarded(
+        [&] { return InstallAndPatchFrom(exePath, SystemShortPath, arguments, log, installerExitCode); },
+        [&](const AnsiString& boxText) { log.Write(BoxLine(WideFromAnsi(boxText), BoxesCanBeSeen())); });
+}
+
 } // namespace
 
 DWORD RunLauncher() {
@@ -162,16 +170,9 @@ DWORD RunLauncher() {
     log.Write(LockLine(launcherLockName, lock.Outcome(), lock.Error()));
 
     std::optional<DWORD> installerExitCode;
-    const ExitCode own =
-        lock.AnotherLauncherRuns()
-            ? ExitCode::AnotherLauncherRuns
-            : RunGuarded(
-                  [&] {
-                      return InstallAndPatchFrom(exePath, SystemShortPath, arguments, log, installerExitCode);
-                  },
-                  [&](const AnsiString& boxText) {
-                      log.Write(BoxLine(WideFromAnsi(boxText), BoxesCanBeSeen()));
-                  });
+    const ExitCode own = lock.AnotherLauncherRuns()
+                             ? ExitCode::AnotherLauncherRuns
+                             : InstallAndPatchGuarded(exePath, arguments, log, installerExitCode);
     const DWORD exitCode = FinalExitCode(installerExitCode, own);
     log.Write(ExitLine(exitCode, installerExitCode));
     return exitCode;

@@ -25,7 +25,8 @@ LocalSecurityDescriptor LogFileSecurity();
 // with this one name (a second hard link would let another name read or place what is written).
 bool IsWritableLogFile(DWORD attributes, DWORD linkCount);
 
-// A log file that one run appends to. The launcher runs as administrator, often as the system
+// A log file that a run appends to, line by line; a second run that starts meanwhile (and ends at
+// once) appends beside it, each line whole. The launcher runs as administrator, often as the system
 // account, so nothing is written through a link: both folders are held open from their check until
 // the log is closed (no delete sharing, so they cannot be swapped for a link meanwhile), and the
 // file itself is opened as what its name is, not as what a link names. A log that cannot be opened
