@@ -10,7 +10,6 @@
 //   copybench.exe <source folder> <target folder>
 #include "CheckedFile.h"
 #include "FileCopy.h"
-#include "SearchRec.h"
 #include "VerifiedCopy.h"
 #include "WideText.h"
 
@@ -44,25 +43,12 @@ double Milliseconds(LONGLONG ticks) {
 // The copy as it was before the safe replacement: CopyFileA over each installed file.
 int OverwriteEachFile(const AnsiString& source, const AnsiString& target) {
     int failed = 0;
-    TSearchRec entry;
-    for (bool found = entry.FindFirst(source + "*.*", 0x3F); found; found = entry.FindNext()) {
-        if (IsCopiedEntry(entry.Name, entry.Attr) &&
-            !CopyFileA((source + entry.Name).c_str(), (target + entry.Name).c_str(), FALSE)) {
+    for (const AnsiString& name : CopiedFileNames(source, "*.*")) {
+        if (!CopyFileA((source + name).c_str(), (target + name).c_str(), FALSE)) {
             ++failed;
         }
     }
     return failed;
-}
-
-std::vector<AnsiString> CopiedNames(const AnsiString& source) {
-    std::vector<AnsiString> names;
-    TSearchRec entry;
-    for (bool found = entry.FindFirst(source + "*.*", 0x3F); found; found = entry.FindNext()) {
-        if (IsCopiedEntry(entry.Name, entry.Attr)) {
-            names.push_back(entry.Name);
-        }
-    }
-    return names;
 }
 
 // Each file opened, read and hashed: SHA-256 alone, and the entries the verified copy checks against.
@@ -97,12 +83,13 @@ int CopyVerified(const AnsiString& source, const AnsiString& target,
         checked.push_back(std::make_unique<CheckedFile>(source, entry));
         failed += checked.back()->Verdict() == FileVerdict::Intact ? 0 : 1;
     }
-    std::vector<FolderFile> files;
+    PatchList patch{{target}, {}};
     for (const std::unique_ptr<CheckedFile>& file : checked) {
-        files.push_back(FolderFile{file->Path(), AnsiString(AnsiFromWide(file->Entry().name).bytes),
-                                   CopyingCheckedFile(*file)});
+        patch.files.push_back(PatchFile{file->Path(), target,
+                                        AnsiString(AnsiFromWide(file->Entry().name).bytes),
+                                        CopyingCheckedFile(*file)});
     }
-    return failed + CopyFilesIntoFolder(target, files).failed;
+    return failed + PlacePatch(patch).failed;
 }
 
 } // namespace
@@ -124,7 +111,7 @@ int main(int argc, char** argv) {
     failed += OverwriteEachFile(source, target);
     const LONGLONG plain = Ticks() - plainStart;
 
-    const std::vector<AnsiString> names = CopiedNames(source);
+    const std::vector<AnsiString> names = CopiedFileNames(source, "*.*");
     const LONGLONG hashStart = Ticks();
     const std::vector<ManifestEntry> entries = HashEachFile(source, names);
     const LONGLONG hashed = Ticks() - hashStart;

@@ -1,20 +1,117 @@
 #include "FileCopy.h"
 
+#include "HeldFileWait.h"
 #include "SearchRec.h"
 #include "TargetFolder.h"
+
+#include <algorithm>
 
 namespace {
 
 // Every classic attribute bit: the search then leaves out no entry, and the decision is ours.
 constexpr DWORD anyAttribute = 0x3F;
 
-// A file whose folder may not be written into: it fails without a try.
-FileReport RefusedFile(const AnsiString& target) {
-    return FileReport{target, ReplaceReport{}, true};
+// The target folders of a patch, each held from its check until the patch is placed.
+class HeldFolders {
+  public:
+    explicit HeldFolders(const PatchList& patch) {
+        for (const AnsiString& folder : patch.folders) {
+            Hold(folder);
+        }
+        for (const PatchFile& file : patch.files) {
+            Hold(file.targetDir);
+        }
+    }
+
+    bool IsRefused(const AnsiString& folder) const {
+        const auto held = std::find_if(folders_.begin(), folders_.end(),
+                                       [&](const Folder& candidate) { return candidate.path == folder; });
+        return held == folders_.end() || held->folder.IsRefused();
+    }
+
+  private:
+    struct Folder {
+        AnsiString path;
+        TargetFolder folder;
+    };
+
+    void Hold(const AnsiString& path) {
+        for (const Folder& held : folders_) {
+            if (held.path == path) {
+                return;
+            }
+        }
+        folders_.push_back(Folder{path, TargetFolder(path)});
+        if (!folders_.back().folder.IsRefused()) {
+            DeleteLeftoverTemporaries(path);
+        }
+    }
+
+    std::vector<Folder> folders_;
+};
+
+// One file of the patch on its way: its replacement (none when its folder is refused), and how
+// long it has been held open by another program.
+class Placement {
+  public:
+    Placement(const PatchFile& file, bool folderRefused) : target_(file.targetDir + file.name) {
+        if (!folderRefused) {
+            replacement_.emplace(file.source, target_, file.calls);
+        }
+    }
+
+    void Begin(const WaitCalls& wait) {
+        if (replacement_) {
+            replacement_->Begin();
+            if (IsHeld()) {
+                heldSince_ = wait.now();
+            }
+        }
+    }
+
+    bool IsHeld() const { return replacement_ && replacement_->IsHeld(); }
+
+    void TryAgain(const WaitCalls& wait) {
+        replacement_->TryAgain();
+        if (!IsHeld()) {
+            heldMs_ = static_cast<DWORD>(wait.now() - *heldSince_);
+        }
+    }
+
+    FileReport End(const WaitCalls& wait) {
+        if (!replacement_) {
+            return FileReport{target_, ReplaceReport{}, true, std::nullopt};
+        }
+        if (IsHeld()) {
+            heldMs_ = static_cast<DWORD>(wait.now() - *heldSince_);
+        }
+        return FileReport{target_, replacement_->End(), false, heldMs_};
+    }
+
+  private:
+    AnsiString target_;
+    std::optional<Replacement> replacement_;
+    std::optional<ULONGLONG> heldSince_;
+    std::optional<DWORD> heldMs_;
+};
+
+std::size_t HeldCount(const std::vector<Placement>& placements) {
+    return static_cast<std::size_t>(std::count_if(
+        placements.begin(), placements.end(), [](const Placement& placement) { return placement.IsHeld(); }));
 }
 
-FileReport ReplaceInto(const AnsiString& source, const AnsiString& target, const ReplaceCalls& calls) {
-    return FileReport{target, ReplaceFileReporting(source, target, calls), false};
+// The second pass: the files held open after the first are tried again, by rounds, until none is
+// held or the wait is over.
+void WaitOutHeldFiles(std::vector<Placement>& placements, const WaitCalls& wait) {
+    const ULONGLONG start = wait.now();
+    while (const std::optional<DWORD> pause = PauseBeforeNextTry(wait.now() - start, HeldCount(placements))) {
+        wait.sleep(*pause);
+        for (Placement& placement : placements) {
+            if (placement.IsHeld()) {
+                placement.TryAgain(wait);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -51,46 +148,37 @@ bool IsCopiedEntry(const AnsiString& name, DWORD attributes) {
            name != AnsiString("..");
 }
 
-CopyTally CopyFileIntoFolder(const AnsiString& source, const AnsiString& targetDir, const AnsiString& name,
-                             const ReplaceCalls& calls) {
-    CopyTally tally;
-    const TargetFolder folder(targetDir);
-    if (folder.IsRefused()) {
-        tally.Add(RefusedFile(targetDir + name));
-        return tally;
+std::vector<AnsiString> CopiedFileNames(const AnsiString& folder, const AnsiString& mask) {
+    std::vector<AnsiString> names;
+    TSearchRec entry;
+    for (bool found = entry.FindFirst(folder + mask, anyAttribute); found; found = entry.FindNext()) {
+        if (IsCopiedEntry(entry.Name, entry.Attr)) {
+            names.push_back(entry.Name);
+        }
     }
-    DeleteLeftoverTemporaries(targetDir);
-    tally.Add(ReplaceInto(source, targetDir + name, calls));
+    return names;
+}
+
+CopyTally PlacePatch(const PatchList& patch, const WaitCalls& wait) {
+    const HeldFolders folders(patch);
+    std::vector<Placement> placements;
+    placements.reserve(patch.files.size());
+    for (const PatchFile& file : patch.files) {
+        placements.emplace_back(file, folders.IsRefused(file.targetDir)).Begin(wait);
+    }
+    WaitOutHeldFiles(placements, wait);
+    CopyTally tally;
+    for (Placement& placement : placements) {
+        tally.Add(placement.End(wait));
+    }
     return tally;
 }
 
 CopyTally CopyDirectoryFiles(const AnsiString& sourceDir, const AnsiString& targetDir, const AnsiString& mask,
                              const ReplaceCalls& calls) {
-    CopyTally tally;
-    const TargetFolder folder(targetDir);
-    if (!folder.IsRefused()) {
-        DeleteLeftoverTemporaries(targetDir);
+    PatchList patch{{targetDir}, {}};
+    for (const AnsiString& name : CopiedFileNames(sourceDir, mask)) {
+        patch.files.push_back(PatchFile{sourceDir + name, targetDir, name, calls});
     }
-    TSearchRec entry;
-    for (bool found = entry.FindFirst(sourceDir + mask, anyAttribute); found; found = entry.FindNext()) {
-        if (IsCopiedEntry(entry.Name, entry.Attr)) {
-            const AnsiString target = targetDir + entry.Name;
-            tally.Add(folder.IsRefused() ? RefusedFile(target)
-                                         : ReplaceInto(sourceDir + entry.Name, target, calls));
-        }
-    }
-    return tally;
-}
-
-CopyTally CopyFilesIntoFolder(const AnsiString& targetDir, const std::vector<FolderFile>& files) {
-    CopyTally tally;
-    const TargetFolder folder(targetDir);
-    if (!folder.IsRefused()) {
-        DeleteLeftoverTemporaries(targetDir);
-    }
-    for (const FolderFile& file : files) {
-        tally.Add(folder.IsRefused() ? CopyOutcome::Failed
-                                     : ReplaceFileSafely(file.source, targetDir + file.name, file.calls));
-    }
-    return tally;
+    return PlacePatch(patch);
 }

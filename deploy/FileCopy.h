@@ -3,6 +3,8 @@
 #include "AnsiString.h"
 #include "SafeReplace.h"
 
+#include <functional>
+#include <optional>
 #include <vector>
 #include <windows.h>
 
@@ -11,6 +13,9 @@ struct FileReport {
     AnsiString target;
     ReplaceReport replace;
     bool folderRefused = false; // its folder is a link (or none): nothing was written
+    // Held open by another program when it was first tried: how long it was waited for, until it was
+    // replaced or left as the ladder ends for a held file.
+    std::optional<DWORD> heldMs;
 };
 
 // How the files of one patch step ended.
@@ -29,26 +34,43 @@ struct CopyTally {
 // its other attribute bits (normal, compressed, not indexed, encrypted, temporary, offline ...).
 bool IsCopiedEntry(const AnsiString& name, DWORD attributes);
 
-// Replaces targetDir + name (targetDir with its trailing backslash) with source. A targetDir that
-// is a link, or none, is not written into: the file fails.
-CopyTally CopyFileIntoFolder(const AnsiString& source, const AnsiString& targetDir, const AnsiString& name,
-                             const ReplaceCalls& calls = ReplaceCalls());
+// The names of the entries of folder (with its trailing backslash) that match mask and that the
+// patch copies, in the order the system lists them. Not recursive; none for a missing folder.
+std::vector<AnsiString> CopiedFileNames(const AnsiString& folder, const AnsiString& mask);
 
-// Copies every file of sourceDir that matches mask into targetDir (both with their trailing
-// backslash), replacing files of the same name. Not recursive; targetDir is never created, and a
-// targetDir that is a link is not written into: each of its files fails. A failed copy does not
-// stop the others. A missing or empty source folder tries none.
-CopyTally CopyDirectoryFiles(const AnsiString& sourceDir, const AnsiString& targetDir, const AnsiString& mask,
-                             const ReplaceCalls& calls = ReplaceCalls());
-
-// One file to put into a folder: its source, its name there, and the calls that replace it (their
-// copyFile may take the bytes from elsewhere than the source's path).
-struct FolderFile {
+// One file of the patch: where its bytes come from, the installation's folder (with its trailing
+// backslash) and the name it takes there, and the calls that write it: their copyFile reads the
+// source's path, or the held handle of a checked file.
+struct PatchFile {
     AnsiString source;
+    AnsiString targetDir;
     AnsiString name;
     ReplaceCalls calls;
 };
 
-// Replaces targetDir + name for each of files, in their order. A targetDir that is a link, or none,
-// is not written into: each file fails.
-CopyTally CopyFilesIntoFolder(const AnsiString& targetDir, const std::vector<FolderFile>& files);
+// The whole patch: the installation's folders it writes into, each with its trailing backslash,
+// and its files in the order they are placed.
+struct PatchList {
+    std::vector<AnsiString> folders;
+    std::vector<PatchFile> files;
+};
+
+// The clock and the pause of the wait for held files: the system's by default, stand-ins in tests.
+struct WaitCalls {
+    std::function<ULONGLONG()> now = GetTickCount64;
+    std::function<void(DWORD)> sleep = Sleep;
+};
+
+// Puts the files of patch in place, in order. Each folder (those listed and those the files name)
+// is held from its check until the last file is placed; a folder that is a link, or none, is not
+// written into, and each of its files fails; the temporary files an interrupted earlier run left
+// in the others are deleted first. A failed file does not stop the others. Files held open by
+// another program are tried again as HeldFileWait.h says; only those still held then are
+// scheduled for the restart (or fail where that is refused). The tally lists the files in order.
+CopyTally PlacePatch(const PatchList& patch, const WaitCalls& wait = WaitCalls());
+
+// The files of sourceDir that match mask, placed into targetDir (both with their trailing
+// backslash), replacing files of the same name, as PlacePatch places them. Not recursive;
+// targetDir is never created. A missing or empty source folder tries none.
+CopyTally CopyDirectoryFiles(const AnsiString& sourceDir, const AnsiString& targetDir, const AnsiString& mask,
+                             const ReplaceCalls& calls = ReplaceCalls());

@@ -41,139 +41,6 @@ TargetFacts FactsAbout(const AnsiString& target, const ReplaceCalls& calls) {
     return facts;
 }
 
-// Walks the ladder for one file: each step is one call (or two) of the system, the ladder says
-// what follows, and the end puts the folder in order for the outcome reached.
-class Replacement {
-  public:
-    Replacement(const AnsiString& source, const AnsiString& target, const ReplaceCalls& calls)
-        : source_(source), target_(target), folder_(DirectoryPart(target)), calls_(calls) {}
-
-    ReplaceReport Run() {
-        const TargetFacts facts = FactsAbout(target_, calls_);
-        ReplaceStep step = FirstReplaceStep(facts);
-        ReplaceReport report;
-        report.targetIsLink = facts.isReparsePoint;
-        report.targetIsFolder = facts.isFolder;
-        while (!IsOutcome(step)) {
-            const DWORD error = Take(step);
-            if (error != ERROR_SUCCESS) {
-                report.error = error;
-            }
-            step = NextReplaceStep(step, error, facts);
-        }
-        report.renamedAside = step == ReplaceStep::Copied && !aside_.IsEmpty();
-        Finish(step);
-        report.outcome = OutcomeOf(step);
-        return report;
-    }
-
-  private:
-    DWORD Take(ReplaceStep step) {
-        switch (step) {
-        case ReplaceStep::CopyToTemporary:
-            return CopyToTemporary();
-        case ReplaceStep::Flush:
-            return LastErrorOf(calls_.flushFile(temporary_.c_str()));
-        case ReplaceStep::MoveOver:
-        case ReplaceStep::MoveIn:
-            return LastErrorOf(calls_.moveFileEx(temporary_.c_str(), target_.c_str(), moveInPlace));
-        case ReplaceStep::UnprotectAndMove:
-            return UnprotectAndMove();
-        case ReplaceStep::RenameAside:
-            return RenameAside();
-        case ReplaceStep::RenameBack:
-            return RenameBack();
-        case ReplaceStep::ScheduleReplacement:
-            return LastErrorOf(calls_.moveFileEx(temporary_.c_str(), target_.c_str(),
-                                                 MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING));
-        default:
-            return ERROR_INVALID_FUNCTION;
-        }
-    }
-
-    // The file is made with the name, so the name is unique in the folder when it is given.
-    DWORD MakeUniqueName(AnsiString& name) { return LastErrorOf(calls_.createTemporaryFile(folder_, name)); }
-
-    DWORD CopyToTemporary() {
-        const DWORD error = MakeUniqueName(temporary_);
-        return error != ERROR_SUCCESS
-                   ? error
-                   : LastErrorOf(calls_.copyFile(source_.c_str(), temporary_.c_str(), FALSE));
-    }
-
-    // Windows refuses to replace a read-only or hidden file, and files installed from CD media
-    // usually are read-only.
-    DWORD UnprotectAndMove() {
-        const DWORD attributes = calls_.getFileAttributes(target_.c_str());
-        if (!calls_.setFileAttributes(target_.c_str(), WithoutProtection(attributes))) {
-            return LastErrorOf(FALSE);
-        }
-        clearedAttributes_ = attributes;
-        return LastErrorOf(calls_.moveFileEx(temporary_.c_str(), target_.c_str(), moveInPlace));
-    }
-
-    // A running program's file can be renamed though it cannot be replaced: the program goes on
-    // from the renamed file, and its next start finds the corrected one.
-    DWORD RenameAside() {
-        AnsiString aside;
-        if (const DWORD error = MakeUniqueName(aside); error != ERROR_SUCCESS) {
-            return error;
-        }
-        const DWORD error =
-            LastErrorOf(calls_.moveFileEx(target_.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING));
-        if (error != ERROR_SUCCESS) {
-            calls_.deleteFile(aside.c_str());
-            return error;
-        }
-        aside_ = aside;
-        return ERROR_SUCCESS;
-    }
-
-    DWORD RenameBack() {
-        const DWORD error = LastErrorOf(calls_.moveFileEx(aside_.c_str(), target_.c_str(), 0));
-        if (error == ERROR_SUCCESS) {
-            aside_ = AnsiString();
-        }
-        return error;
-    }
-
-    void Finish(ReplaceStep end) {
-        if (end == ReplaceStep::Failed) {
-            DeleteTemporary();
-            RestoreAttributes();
-        }
-        // A file renamed aside stays while its program runs: it goes at the restart.
-        if (!aside_.IsEmpty() && !calls_.moveFileEx(aside_.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
-            calls_.deleteFile(aside_.c_str());
-        }
-        // A pending replacement keeps the target unprotected: the rename at the restart would be
-        // refused by a read-only target just as the move now was.
-    }
-
-    // A temporary copy of a read-only source is read-only, and DeleteFileA refuses it.
-    void DeleteTemporary() {
-        if (temporary_.IsEmpty()) {
-            return;
-        }
-        calls_.setFileAttributes(temporary_.c_str(), FILE_ATTRIBUTE_NORMAL);
-        calls_.deleteFile(temporary_.c_str());
-    }
-
-    void RestoreAttributes() {
-        if (clearedAttributes_ != INVALID_FILE_ATTRIBUTES) {
-            calls_.setFileAttributes(target_.c_str(), clearedAttributes_);
-        }
-    }
-
-    const AnsiString source_;
-    const AnsiString target_;
-    const AnsiString folder_;
-    const ReplaceCalls& calls_;
-    AnsiString temporary_;
-    AnsiString aside_;
-    DWORD clearedAttributes_ = INVALID_FILE_ATTRIBUTES;
-};
-
 // "\??\C:\dir\file" or "!\??\C:\dir\file" as the plain path "C:\dir\file".
 AnsiString PlainPendingPath(AnsiString entry) {
     if (entry.SubString(1, 1) == AnsiString("!")) {
@@ -210,13 +77,174 @@ BOOL WINAPI FlushFileToDisk(LPCSTR path) {
     return flushed;
 }
 
+Replacement::Replacement(const AnsiString& source, const AnsiString& target, const ReplaceCalls& calls)
+    : source_(source), target_(target), folder_(DirectoryPart(target)), calls_(calls) {}
+
+void Replacement::Begin() {
+    facts_ = FactsAbout(target_, calls_);
+    report_.targetIsLink = facts_.isReparsePoint;
+    report_.targetIsFolder = facts_.isFolder;
+    step_ = FirstReplaceStep(facts_);
+    Walk();
+}
+
+// What the target is may have changed while the file was held: a link or a folder put in its place
+// is never written through or replaced.
+void Replacement::TryAgain() {
+    if (!IsHeld()) {
+        return;
+    }
+    facts_ = FactsAbout(target_, calls_);
+    report_.targetIsLink = facts_.isReparsePoint;
+    report_.targetIsFolder = facts_.isFolder;
+    step_ = FirstReplaceStep(facts_) == ReplaceStep::Failed ? ReplaceStep::Failed : ReplaceStep::MoveOver;
+    Walk();
+}
+
+ReplaceReport Replacement::End() {
+    if (IsHeld()) {
+        TakeStep();
+        Conclude();
+    }
+    return report_;
+}
+
+// The walk stops where a held file would be scheduled, or at an outcome, which puts the folder in
+// order at once: a failed file's temporary copy must not keep the room the next file needs.
+void Replacement::Walk() {
+    while (!IsOutcome(step_) && !IsHeld()) {
+        TakeStep();
+    }
+    if (IsOutcome(step_)) {
+        Conclude();
+    }
+}
+
+// Each step is one call (or two) of the system, and the ladder says what follows.
+void Replacement::TakeStep() {
+    const DWORD error = Take(step_);
+    if (error != ERROR_SUCCESS) {
+        report_.error = error;
+    }
+    step_ = NextReplaceStep(step_, error, facts_);
+}
+
+void Replacement::Conclude() {
+    report_.renamedAside = step_ == ReplaceStep::Copied && !aside_.IsEmpty();
+    Finish();
+    report_.outcome = OutcomeOf(step_);
+}
+
+DWORD Replacement::Take(ReplaceStep step) {
+    switch (step) {
+    case ReplaceStep::CopyToTemporary:
+        return CopyToTemporary();
+    case ReplaceStep::Flush:
+        return LastErrorOf(calls_.flushFile(temporary_.c_str()));
+    case ReplaceStep::MoveOver:
+    case ReplaceStep::MoveIn:
+        return LastErrorOf(calls_.moveFileEx(temporary_.c_str(), target_.c_str(), moveInPlace));
+    case ReplaceStep::UnprotectAndMove:
+        return UnprotectAndMove();
+    case ReplaceStep::RenameAside:
+        return RenameAside();
+    case ReplaceStep::RenameBack:
+        return RenameBack();
+    case ReplaceStep::ScheduleReplacement:
+        return LastErrorOf(calls_.moveFileEx(temporary_.c_str(), target_.c_str(),
+                                             MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING));
+    default:
+        return ERROR_INVALID_FUNCTION;
+    }
+}
+
+// The file is made with the name, so the name is unique in the folder when it is given.
+DWORD Replacement::MakeUniqueName(AnsiString& name) {
+    return LastErrorOf(calls_.createTemporaryFile(folder_, name));
+}
+
+DWORD Replacement::CopyToTemporary() {
+    const DWORD error = MakeUniqueName(temporary_);
+    return error != ERROR_SUCCESS ? error
+                                  : LastErrorOf(calls_.copyFile(source_.c_str(), temporary_.c_str(), FALSE));
+}
+
+// Windows refuses to replace a read-only or hidden file, and files installed from CD media
+// usually are read-only. The attributes first found are the ones put back on failure, however
+// often the move is tried.
+DWORD Replacement::UnprotectAndMove() {
+    const DWORD attributes = calls_.getFileAttributes(target_.c_str());
+    if (!calls_.setFileAttributes(target_.c_str(), WithoutProtection(attributes))) {
+        return LastErrorOf(FALSE);
+    }
+    if (clearedAttributes_ == INVALID_FILE_ATTRIBUTES) {
+        clearedAttributes_ = attributes;
+    }
+    return LastErrorOf(calls_.moveFileEx(temporary_.c_str(), target_.c_str(), moveInPlace));
+}
+
+// A running program's file can be renamed though it cannot be replaced: the program goes on
+// from the renamed file, and its next start finds the corrected one.
+DWORD Replacement::RenameAside() {
+    AnsiString aside;
+    if (const DWORD error = MakeUniqueName(aside); error != ERROR_SUCCESS) {
+        return error;
+    }
+    const DWORD error =
+        LastErrorOf(calls_.moveFileEx(target_.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING));
+    if (error != ERROR_SUCCESS) {
+        calls_.deleteFile(aside.c_str());
+        return error;
+    }
+    aside_ = aside;
+    return ERROR_SUCCESS;
+}
+
+DWORD Replacement::RenameBack() {
+    const DWORD error = LastErrorOf(calls_.moveFileEx(aside_.c_str(), target_.c_str(), 0));
+    if (error == ERROR_SUCCESS) {
+        aside_ = AnsiString();
+    }
+    return error;
+}
+
+void Replacement::Finish() {
+    if (step_ == ReplaceStep::Failed) {
+        DeleteTemporary();
+        RestoreAttributes();
+    }
+    // A file renamed aside stays while its program runs: it goes at the restart.
+    if (!aside_.IsEmpty() && !calls_.moveFileEx(aside_.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+        calls_.deleteFile(aside_.c_str());
+    }
+    // A pending replacement keeps the target unprotected: the rename at the restart would be
+    // refused by a read-only target just as the move now was.
+}
+
+// A temporary copy of a read-only source is read-only, and DeleteFileA refuses it.
+void Replacement::DeleteTemporary() {
+    if (temporary_.IsEmpty()) {
+        return;
+    }
+    calls_.setFileAttributes(temporary_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    calls_.deleteFile(temporary_.c_str());
+}
+
+void Replacement::RestoreAttributes() {
+    if (clearedAttributes_ != INVALID_FILE_ATTRIBUTES) {
+        calls_.setFileAttributes(target_.c_str(), clearedAttributes_);
+    }
+}
+
 CopyOutcome ReplaceFileSafely(const AnsiString& source, const AnsiString& target, const ReplaceCalls& calls) {
     return ReplaceFileReporting(source, target, calls).outcome;
 }
 
 ReplaceReport ReplaceFileReporting(const AnsiString& source, const AnsiString& target,
                                    const ReplaceCalls& calls) {
-    return Replacement(source, target, calls).Run();
+    Replacement replacement(source, target, calls);
+    replacement.Begin();
+    return replacement.End();
 }
 
 bool IsScheduledPath(const AnsiString& path, const std::vector<AnsiString>& pendingEntries) {

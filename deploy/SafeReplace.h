@@ -33,10 +33,55 @@ struct ReplaceReport {
     bool targetIsFolder = false; // a folder is where the file should be: it was left as it is
 };
 
-// Replaces target with a copy of source so that target is at every moment either the installed
+// The replacement of one installed file, so that target is at every moment either the installed
 // file or the corrected one, never a part of either: the copy goes to a temporary file in
-// target's folder and is moved over target in one step. A refused move walks the ladder of
-// ReplaceLadder.h (clear the protection, rename the target aside, schedule for the restart).
+// target's folder, is written through to the disk and is moved over target in one step. A refused
+// move walks the ladder of ReplaceLadder.h (clear the protection, rename the target aside,
+// schedule for the restart). The steps are taken in order: Begin, TryAgain while the caller
+// chooses to wait for a held file, then End.
+class Replacement {
+  public:
+    // calls must outlive the object.
+    Replacement(const AnsiString& source, const AnsiString& target, const ReplaceCalls& calls);
+
+    // Copies the source beside the target and walks the ladder, short of scheduling a held file.
+    void Begin();
+    // Whether the file is held: the move over it and every way round it were refused, and it waits,
+    // with its temporary copy written and flushed, to be tried again or scheduled.
+    bool IsHeld() const { return step_ == ReplaceStep::ScheduleReplacement; }
+    // Walks the ladder again from the move, with the temporary copy already made.
+    void TryAgain();
+    // Schedules a file still held for the restart; gives what became of the file. A file that
+    // reached its outcome before has already had its folder put in order.
+    ReplaceReport End();
+
+  private:
+    void Walk();
+    void TakeStep();
+    void Conclude();
+    DWORD Take(ReplaceStep step);
+    DWORD MakeUniqueName(AnsiString& name);
+    DWORD CopyToTemporary();
+    DWORD UnprotectAndMove();
+    DWORD RenameAside();
+    DWORD RenameBack();
+    void Finish();
+    void DeleteTemporary();
+    void RestoreAttributes();
+
+    const AnsiString source_;
+    const AnsiString target_;
+    const AnsiString folder_;
+    const ReplaceCalls& calls_;
+    TargetFacts facts_;
+    ReplaceStep step_ = ReplaceStep::CopyToTemporary;
+    ReplaceReport report_;
+    AnsiString temporary_;
+    AnsiString aside_;
+    DWORD clearedAttributes_ = INVALID_FILE_ATTRIBUTES;
+};
+
+// Replaces target with a copy of source at once: a held file is scheduled without a second try.
 CopyOutcome ReplaceFileSafely(const AnsiString& source, const AnsiString& target,
                               const ReplaceCalls& calls = ReplaceCalls());
 // The same, telling how it went.

@@ -13,6 +13,9 @@ enum class ExitCode : int {
     // A file of the distribution is not the one the launcher was built with (or the launcher's own
     // manifest is damaged): nothing of it was used.
     FileChanged = 5,
+    // ERROR_INSTALL_ALREADY_RUNNING: another launcher is running; this one started, checked and
+    // copied nothing. Deployment tools retry later.
+    AnotherLauncherRuns = 1618,
     // ERROR_SUCCESS_REBOOT_REQUIRED: every file is copied or replaces its installed one at the next
     // restart; deployment tools read it as success pending a restart.
     RestartRequired = 3010,

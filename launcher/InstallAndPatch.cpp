@@ -1,50 +1,32 @@
 #include "InstallAndPatch.h"
 
 #include "CheckedFile.h"
-#include "DirectoryTest.h"
 #include "ErrorBox.h"
 #include "FailureMessage.h"
-#include "FileCopy.h"
 #include "FindInstallDir.h"
 #include "Guard.h"
 #include "InstallerCommandLine.h"
+#include "LauncherLock.h"
 #include "ManifestResource.h"
 #include "PatchCheck.h"
+#include "PatchPlan.h"
 #include "PathText.h"
 #include "RunAndWait.h"
 #include "RunReport.h"
-#include "VerifiedCopy.h"
 #include "WideText.h"
 #include "WindowStation.h"
 
 namespace {
 
-void WriteFiles(const RunLog& log, const CopyTally& tally) {
+// Places the patch; every folder it leaves out and every file with what became of it go to the log.
+CopyTally PlacePlannedPatch(const PatchPlan& plan, const RunLog& log) {
+    for (const AnsiString& folder : plan.missingFolders) {
+        log.Write(SkippedStepLine(folder));
+    }
+    const CopyTally tally = PlacePatch(plan.list);
     for (const FileReport& file : tally.files) {
         log.Write(FileLine(file));
     }
-}
-
-// The corrected program file, when the installation has its BIN\ folder.
-CopyTally PatchProgramFile(const AnsiString& exeDir, const AnsiString& installDir, const RunLog& log) {
-    if (!IsExistingDirectory(installDir + "BIN\\")) {
-        log.Write(SkippedStepLine(installDir + "bin\\"));
-        return CopyTally();
-    }
-    const CopyTally tally =
-        CopyFileIntoFolder(exeDir + "Patch\\bin\\Corvadmin.exe", installDir + "bin\\", "Corvadmin.exe");
-    WriteFiles(log, tally);
-    return tally;
-}
-
-// The files of Patch\UDF\, when the installation has its UDF\ folder.
-CopyTally PatchUdfFiles(const AnsiString& exeDir, const AnsiString& installDir, const RunLog& log) {
-    if (!IsExistingDirectory(installDir + "UDF\\")) {
-        log.Write(SkippedStepLine(installDir + "UDF\\"));
-        return CopyTally();
-    }
-    const CopyTally tally = CopyDirectoryFiles(exeDir + "Patch\\UDF\\", installDir + "UDF\\", "*.*");
-    WriteFiles(log, tally);
     return tally;
 }
 
@@ -82,43 +64,6 @@ AnsiString FindInstallation(const RunLog& log) {
     return search.installDir;
 }
 
-// The checked program file, when the installation has its BIN\ folder and the manifest lists one:
-// a file the vendor's build did not see is never installed.
-CopyTally PatchCheckedProgramFile(const PatchCheck& patch, const AnsiString& installDir, const RunLog& log) {
-    CheckedFile* const program = patch.Find(programPatchName);
-    if (program == nullptr) {
-        return CopyTally();
-    }
-    if (!IsExistingDirectory(installDir + "BIN\\")) {
-        log.Write(SkippedStepLine(installDir + "bin\\"));
-        return CopyTally();
-    }
-    const CopyTally tally = CopyFileIntoFolder(program->Path(), installDir + "bin\\", "Corvadmin.exe",
-                                               CopyingCheckedFile(*program));
-    WriteFiles(log, tally);
-    return tally;
-}
-
-// The checked files of Patch\UDF\, each written from its held handle, when the installation has its
-// UDF\ folder.
-CopyTally PatchCheckedUdfFiles(const PatchCheck& patch, const AnsiString& installDir, const RunLog& log) {
-    if (!IsExistingDirectory(installDir + "UDF\\")) {
-        log.Write(SkippedStepLine(installDir + "UDF\\"));
-        return CopyTally();
-    }
-    std::vector<FolderFile> files;
-    for (const std::unique_ptr<CheckedFile>& file : patch.files) {
-        const std::wstring name = UdfFileName(file->Entry().name);
-        if (!name.empty()) {
-            files.push_back(
-                FolderFile{file->Path(), AnsiString(AnsiFromWide(name).bytes), CopyingCheckedFile(*file)});
-        }
-    }
-    const CopyTally tally = CopyFilesIntoFolder(installDir + "UDF\\", files);
-    WriteFiles(log, tally);
-    return tally;
-}
-
 // The first file whose copy read other bytes than its check: the patch is then not the vendor's.
 const CheckedFile* FirstCopyThatFoundChange(const PatchCheck& patch) {
     for (const std::unique_ptr<CheckedFile>& file : patch.files) {
@@ -151,8 +96,7 @@ ExitCode PatchCheckedDistribution(const Manifest& manifest, const AnsiString& ex
     if (installDir.IsEmpty()) {
         return ExitCode::InstallationNotFound;
     }
-    CopyTally copies = PatchCheckedProgramFile(patch, installDir, log);
-    copies += PatchCheckedUdfFiles(patch, installDir, log);
+    const CopyTally copies = PlacePlannedPatch(PlanFromCheck(patch, installDir), log);
     if (const CheckedFile* changed = FirstCopyThatFoundChange(patch)) {
         log.Write(CheckLine(changed->Record()));
         ShowBox(log, CheckFailureMessage(FileVerdict::Changed, changed->ShownPath()));
@@ -170,9 +114,8 @@ ExitCode PatchDistribution(const AnsiString& exeDir, const RunLog& log) {
         return ExitCode::InstallationNotFound;
     }
 
-    // The two steps are independent: the UDF files are copied whatever became of the program file.
-    CopyTally patch = PatchProgramFile(exeDir, installDir, log);
-    patch += PatchUdfFiles(exeDir, installDir, log);
+    // The files are independent: the UDF files are copied whatever became of the program file.
+    const CopyTally patch = PlacePlannedPatch(PlanFromFolder(exeDir, installDir), log);
     return PatchExitCode(patch.failed, patch.pending);
 }
 
@@ -214,6 +157,14 @@ std::optional<ExitCode> RunInstaller(const Manifest* manifest, const AnsiString&
     return std::nullopt;
 }
 
+// The sequence; whatever it throws is shown in the error box and written to the log first.
+ExitCode InstallAndPatchGuarded(const std::wstring& exePath, const std::wstring& arguments, const RunLog& log,
+                                std::optional<DWORD>& installerExitCode) {
+    return RunGuarded(
+        [&] { return InstallAndPatchFrom(exePath, SystemShortPath, arguments, log, installerExitCode); },
+        [&](const AnsiString& boxText) { log.Write(BoxLine(WideFromAnsi(boxText), BoxesCanBeSeen())); });
+}
+
 } // namespace
 
 DWORD RunLauncher() {
@@ -224,10 +175,15 @@ DWORD RunLauncher() {
     log.Write(ArgumentsLine(arguments));
     log.Write(DesktopLine(BoxesCanBeSeen()));
 
+    // Taken before anything acts, and held to the end: two launchers at once would run two
+    // installers over one installation and replace the same files.
+    const LauncherLock lock;
+    log.Write(LockLine(launcherLockName, lock.Outcome(), lock.Error()));
+
     std::optional<DWORD> installerExitCode;
-    const ExitCode own = RunGuarded(
-        [&] { return InstallAndPatchFrom(exePath, SystemShortPath, arguments, log, installerExitCode); },
-        [&](const AnsiString& boxText) { log.Write(BoxLine(WideFromAnsi(boxText), BoxesCanBeSeen())); });
+    const ExitCode own = lock.AnotherLauncherRuns()
+                             ? ExitCode::AnotherLauncherRuns
+                             : InstallAndPatchGuarded(exePath, arguments, log, installerExitCode);
     const DWORD exitCode = FinalExitCode(installerExitCode, own);
     log.Write(ExitLine(exitCode, installerExitCode));
     return exitCode;

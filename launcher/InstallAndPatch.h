@@ -10,7 +10,8 @@
 
 // The launcher's whole run: runs the installer beside the launcher with the launcher's own
 // arguments and waits for it, then patches the installation it made, recording each step in the
-// system's log. Gives the process exit code, from the installer's code and the launcher's outcome.
+// system's log. Gives the process exit code, from the installer's code and the launcher's outcome;
+// 1618 at once, with nothing started, while another launcher runs on the machine.
 DWORD RunLauncher();
 
 // The sequence for the launcher at exePath (its full Unicode path), with the short-path lookup

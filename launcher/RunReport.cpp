@@ -28,6 +28,10 @@ std::string Seconds(ULONGLONG milliseconds) {
     return text;
 }
 
+std::string Milliseconds(DWORD milliseconds) {
+    return std::to_string(milliseconds) + " ms";
+}
+
 const char* MeaningOfOwnCode(DWORD exitCode) {
     switch (exitCode) {
     case 0:
@@ -43,6 +47,9 @@ const char* MeaningOfOwnCode(DWORD exitCode) {
     case 5:
         return "a file of the distribution is not the one the launcher vouches for (changed, missing or "
                "unreadable manifest); it was neither run nor installed";
+    case ERROR_INSTALL_ALREADY_RUNNING:
+        return "another launcher is running; this one started, checked and copied nothing (the launcher's "
+               "own code: retry later)";
     case ERROR_SUCCESS_REBOOT_INITIATED:
         return "success; the installer has started a restart";
     case ERROR_SUCCESS_REBOOT_REQUIRED:
@@ -83,6 +90,28 @@ std::string ErrorWords(DWORD error) {
 
 std::string LauncherLine(const std::wstring& exePath, const std::string& version) {
     return "launcher " + Quoted(exePath) + ", version " + version;
+}
+
+std::string LockLine(const std::wstring& name, LockStep outcome, DWORD error) {
+    const std::string mutex = Quoted(name);
+    switch (outcome) {
+    case LockStep::Owned:
+        return mutex + " taken: no other launcher is running";
+    case LockStep::TakenOver:
+        return mutex + " taken over: the launcher that held it ended without releasing it (it was ended "
+                       "abruptly)";
+    case LockStep::HeldByAnother:
+        if (error == ERROR_ACCESS_DENIED) {
+            return "another launcher is running (" + mutex +
+                   " exists and this launcher may not open it: " + ErrorWords(error) +
+                   "; the other one runs with higher rights): this one starts nothing";
+        }
+        return "another launcher is running (it holds " + mutex + "): this one starts nothing";
+    default:
+        break;
+    }
+    return mutex + " could not be had (" + ErrorWords(error) +
+           "): this run goes on without it; another launcher could run beside it";
 }
 
 std::string ArgumentsLine(const std::wstring& arguments) {
@@ -190,19 +219,29 @@ std::string FileLine(const FileReport& file) {
     if (replace.targetIsFolder) {
         return target + ": failed: a folder is where the file should be; it was left as it is";
     }
+    const std::string renamedAside =
+        replace.renamedAside ? "; the installed file was in use and was renamed aside until the restart" : "";
     switch (replace.outcome) {
     case CopyOutcome::Copied:
-        return target +
-               (replace.renamedAside
-                    ? ": replaced; the installed file was in use and was renamed aside until the restart"
-                    : ": replaced");
+        if (file.heldMs) {
+            return target + ": held open by another process; replaced after " + Milliseconds(*file.heldMs) +
+                   renamedAside;
+        }
+        return target + ": replaced" + renamedAside;
     case CopyOutcome::Pending:
+        if (file.heldMs) {
+            return target + ": held open by another process (" + ErrorWords(replace.error) +
+                   "); still held after " + Milliseconds(*file.heldMs) +
+                   ": left for the restart, which puts the corrected file in its place";
+        }
         return target + ": held open by another process (" + ErrorWords(replace.error) +
                "); the corrected file replaces it at the next restart";
     case CopyOutcome::Failed:
         break;
     }
-    return target + ": failed: " + ErrorWords(replace.error) + "; the installed file is as it was";
+    const std::string held =
+        file.heldMs ? " (held open by another process for " + Milliseconds(*file.heldMs) + ")" : "";
+    return target + ": failed: " + ErrorWords(replace.error) + held + "; the installed file is as it was";
 }
 
 std::string BoxLine(const std::wstring& text, bool shown) {

@@ -4,6 +4,7 @@
 #include "ExitCode.h"
 #include "FileCopy.h"
 #include "FindInstallDir.h"
+#include "LauncherLock.h"
 #include "RunAndWait.h"
 
 #include <optional>
@@ -21,6 +22,9 @@ std::string SystemErrorText(DWORD error);
 std::string ErrorWords(DWORD error);
 
 std::string LauncherLine(const std::wstring& exePath, const std::string& version);
+// What became of the mutex that lets one launcher run at a time (named name), with the system's
+// error where one decided it.
+std::string LockLine(const std::wstring& name, LockStep outcome, DWORD error);
 std::string ArgumentsLine(const std::wstring& arguments);
 std::string DesktopLine(bool visible);
 std::string InstallerStartLine(const std::wstring& commandLine);

@@ -2,8 +2,6 @@
 
 #include "TargetFolder.h"
 
-#include <sddl.h>
-
 namespace {
 
 DWORD AttributesOfHandle(HANDLE handle, DWORD* linkCount = nullptr) {
@@ -40,9 +38,12 @@ UniqueHandle OpenForAppending(const std::wstring& path) {
         return UniqueHandle();
     }
     SECURITY_ATTRIBUTES security{sizeof security, descriptor.get(), FALSE};
-    // Other programs may read the log while it is written, but neither write nor delete it.
-    UniqueHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
-                                  &security, OPEN_ALWAYS,
+    // Other programs may read the log while it is written, and a second launcher (which ends at once
+    // with 1618) may append its lines; nobody may delete or rename it meanwhile. Opened for appending
+    // only: every write goes to the end of the file. Reading is asked for only because LockFileEx
+    // needs it.
+    UniqueHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &security, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) {
         return file;
@@ -55,6 +56,29 @@ UniqueHandle OpenForAppending(const std::wstring& path) {
     return file;
 }
 
+// Held while one line is appended, so that two runs appending at once never write over each other's
+// lines: Wine finds the end of the file and writes there in two steps, where Windows appends in one.
+// The byte locked lies far past the end of any log, so that a reader is never kept out.
+class AppendLock {
+  public:
+    explicit AppendLock(HANDLE file) : file_(file) {
+        place_.OffsetHigh = 0x7FFFFFFF;
+        locked_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place_) != FALSE;
+    }
+    ~AppendLock() {
+        if (locked_) {
+            UnlockFileEx(file_, 0, 1, 0, &place_);
+        }
+    }
+    AppendLock(const AppendLock&) = delete;
+    AppendLock& operator=(const AppendLock&) = delete;
+
+  private:
+    HANDLE file_;
+    OVERLAPPED place_{};
+    bool locked_ = false;
+};
+
 ULONGLONG SizeOf(HANDLE file) {
     LARGE_INTEGER size{};
     return GetFileSizeEx(file, &size) ? static_cast<ULONGLONG>(size.QuadPart) : 0;
@@ -65,12 +89,7 @@ ULONGLONG SizeOf(HANDLE file) {
 LocalSecurityDescriptor LogFileSecurity() {
     // D: the access list, P: protected (nothing inherited), FA: all file access; SY the system,
     // BA the built-in Administrators group.
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;SY)(A;;FA;;;BA)", SDDL_REVISION_1,
-                                                              &descriptor, nullptr)) {
-        return LocalSecurityDescriptor();
-    }
-    return LocalSecurityDescriptor(descriptor);
+    return SecurityDescriptorFromText(L"D:P(A;;FA;;;SY)(A;;FA;;;BA)");
 }
 
 bool IsWritableLogFile(DWORD attributes, DWORD linkCount) {
@@ -104,6 +123,8 @@ bool LogFile::Append(const std::string& bytes) const {
     if (!file_.valid()) {
         return false;
     }
+    // A log whose file system has no locks is still written.
+    const AppendLock lock(file_.get());
     DWORD written = 0;
     return WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
            written == bytes.size();

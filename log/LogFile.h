@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Handles.h"
+#include "SecurityDescriptor.h"
 
 #include <memory>
 #include <string>
@@ -18,17 +19,14 @@ struct LogPlace {
 // The security descriptor a new log file gets: full access for the system and the Administrators
 // group alone, protected from the folder's inheritable entries. The arguments the log records may
 // carry secrets (a password given to an MSI as a property).
-struct LocalMemoryRelease {
-    void operator()(void* memory) const { LocalFree(memory); }
-};
-using LocalSecurityDescriptor = std::unique_ptr<void, LocalMemoryRelease>;
 LocalSecurityDescriptor LogFileSecurity();
 
 // Whether a file opened for the log may be written: not a directory, not a link of any kind, and
 // with this one name (a second hard link would let another name read or place what is written).
 bool IsWritableLogFile(DWORD attributes, DWORD linkCount);
 
-// A log file that one run appends to. The launcher runs as administrator, often as the system
+// A log file that a run appends to, line by line; a second run that starts meanwhile (and ends at
+// once) appends beside it, each line whole. The launcher runs as administrator, often as the system
 // account, so nothing is written through a link: both folders are held open from their check until
 // the log is closed (no delete sharing, so they cannot be swapped for a link meanwhile), and the
 // file itself is opened as what its name is, not as what a link names. A log that cannot be opened

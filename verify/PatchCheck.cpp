@@ -1,14 +1,7 @@
 #include "PatchCheck.h"
 
 #include "FileCopy.h"
-#include "SearchRec.h"
 #include "WideText.h"
-
-namespace {
-
-constexpr DWORD anyAttribute = 0x3F;
-
-} // namespace
 
 const CheckedFile* PatchCheck::FirstFailure() const {
     for (const std::unique_ptr<CheckedFile>& file : files) {
@@ -47,11 +40,9 @@ PatchCheck CheckPatch(const Manifest& manifest, const AnsiString& exeDir) {
 
 std::vector<AnsiString> UnlistedUdfFiles(const Manifest& manifest, const AnsiString& udfFolder) {
     std::vector<AnsiString> unlisted;
-    TSearchRec entry;
-    for (bool found = entry.FindFirst(udfFolder + "*.*", anyAttribute); found; found = entry.FindNext()) {
-        if (IsCopiedEntry(entry.Name, entry.Attr) &&
-            manifest.Find(udfPatchFolderName + WideFromAnsi(entry.Name)) == nullptr) {
-            unlisted.push_back(entry.Name);
+    for (const AnsiString& name : CopiedFileNames(udfFolder, "*.*")) {
+        if (manifest.Find(udfPatchFolderName + WideFromAnsi(name)) == nullptr) {
+            unlisted.push_back(name);
         }
     }
     return unlisted;

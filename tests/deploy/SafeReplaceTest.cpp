@@ -618,9 +618,10 @@ TEST(TargetFolderTest, HeldFolderTakesFilesAndCannotBeRenamed) {
     {
         const TargetFolder folder((udf + "\\").c_str());
         ASSERT_FALSE(folder.IsRefused());
-        EXPECT_EQ(
-            CopyFileIntoFolder((dir.Path() + "Forms.udf").c_str(), (udf + "\\").c_str(), "Forms.udf").copied,
-            1);
+        const AnsiString folderPath((udf + "\\").c_str());
+        const PatchList patch{
+            {}, {PatchFile{(dir.Path() + "Forms.udf").c_str(), folderPath, "Forms.udf", ReplaceCalls()}}};
+        EXPECT_EQ(PlacePatch(patch).copied, 1);
         EXPECT_EQ(ReadBytes(udf + "\\Forms.udf").value_or(""), "corrected");
         renamedWhileHeld = MoveFileExA(udf.c_str(), moved.c_str(), 0) != FALSE;
         if (renamedWhileHeld) {

@@ -113,9 +113,9 @@ Distribution::~Distribution() {
     RemoveDirectoryW(dirW_.c_str());
 }
 
-std::string Distribution::AddLauncher(const std::string& name) const {
+std::string Distribution::AddLauncher(const std::string& name, const std::string& built) const {
     const std::string path = Dir() + name;
-    EXPECT_TRUE(CopyFileA((TestProgramDir() + "launcher.exe").c_str(), path.c_str(), FALSE));
+    EXPECT_TRUE(CopyFileA((TestProgramDir() + built).c_str(), path.c_str(), FALSE)) << built;
     return path;
 }
 
@@ -141,6 +141,7 @@ void Distribution::AddInstaller(const InstallerScript& script) const {
     ini += std::string("HandOver=") + (script.handOver ? "1" : "0") +
            "\r\nHandOverDir=" + script.handOverDir + "\r\nStartProgram=" + script.startProgram +
            "\r\nBroadcast=" + (script.broadcast ? "1" : "0") + "\r\n";
+    ini += "StartsFolder=" + script.startsFolder + "\r\nEndAfterEvent=" + script.endAfterEvent + "\r\n";
     EXPECT_TRUE(WriteBytes(Dir() + "SETUP.INI", ini));
 }
 

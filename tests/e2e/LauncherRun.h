@@ -24,9 +24,11 @@ struct InstallerScript {
     // A SETUP.EXE that hands over: it copies itself into handOverDir (a temporary folder), starts the
     // copy and ends at once with 0; the copy does all of the above, after sleepMs.
     bool handOver = false;
-    std::string handOverDir;  // with its trailing backslash; %TEMP%\corvane-handover-<id>\ when empty
-    std::string startProgram; // the copy starts it when it has installed and leaves it running
-    bool broadcast = false;   // the copy sends WM_SETTINGCHANGE to every top-level window, no time limit
+    std::string handOverDir;   // with its trailing backslash; %TEMP%\corvane-handover-<id>\ when empty
+    std::string startProgram;  // the copy starts it when it has installed and leaves it running
+    bool broadcast = false;    // the copy sends WM_SETTINGCHANGE to every top-level window, no time limit
+    std::string startsFolder;  // with its trailing backslash: each start leaves a file "start-<pid>" there
+    std::string endAfterEvent; // once installed, it ends only when this event (made by the test) is set
 };
 
 // The test installer as most tests use it: it installs the payload folder beside it into
@@ -79,8 +81,10 @@ class Distribution {
 
     const std::string& Dir() const { return dir_; }
     const std::wstring& DirW() const { return dirW_; }
-    // The launcher, under the name given (it decides the launcher's title).
-    std::string AddLauncher(const std::string& name = "launcher.exe") const;
+    // The launcher, under the name given (it decides the launcher's title); built names the test
+    // program copied (launcher-verifying.exe: the launcher built with a manifest).
+    std::string AddLauncher(const std::string& name = "launcher.exe",
+                            const std::string& built = "launcher.exe") const;
     void AddInstaller(const InstallerScript& script) const;
     // A real NSIS installer built by the project (bin\nsis\<name>.exe) as SETUP.EXE, installing into
     // installDir.

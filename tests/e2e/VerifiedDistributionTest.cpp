@@ -138,8 +138,21 @@ class VerifiedDistribution : public UninstallEntryTest {
         if (s.change == Change::UnlistedUdfFile) {
             expected.push_back("Patch\\UDF\\Extra.udf\" is not in the launcher's manifest: not copied");
         }
+        // Every file of the patch with what became of it, the UDF files as the program file.
+        const std::vector<std::string> patched{"bin\\Corvadmin.exe", "UDF\\Forms.udf", "UDF\\Reports.udf"};
+        if (s.patched) {
+            for (const std::string& file : patched) {
+                expected.push_back("\"" + installDir + file + "\": replaced");
+            }
+        }
         for (const std::string& line : expected) {
             EXPECT_NE(log.find(line), std::string::npos) << "missing from the log: " << line << "\n" << log;
+        }
+        for (const std::string& file : patched) {
+            if (!s.patched) {
+                EXPECT_EQ(log.find("\"" + installDir + file + "\": "), std::string::npos) << "not copied\n"
+                                                                                          << log;
+            }
         }
     }
 
@@ -204,6 +217,31 @@ TEST_F(VerifiedDistribution, ProgramFileTheVendorDidNotShipIsNeverInstalled) {
     EXPECT_EQ(Installed("bin\\Corvadmin.exe"), installedProgram);
     EXPECT_EQ(Installed("UDF\\Forms.udf"), Vouched("Patch\\UDF\\Forms.udf"));
     EXPECT_EQ(Installed("UDF\\Reports.udf"), Vouched("Patch\\UDF\\Reports.udf"));
+}
+
+// A folder where an installed UDF file should be is left as it is, and that file fails; the log
+// names it, as it names every other file of the patch.
+TEST_F(VerifiedDistribution, AFolderInAUdfFilesPlaceIsNamedInTheLog) {
+    LayOutDistribution(Change::None);
+    dist.AddFile("payload\\UDF\\Reports.udf\\mine.txt", "the user's");
+    const std::string launcher = AddLauncher(Change::None);
+    DeleteFileA(LauncherLogPath().c_str());
+
+    const ProgramRun run = RunProgram(launcher);
+
+    EXPECT_EQ(run.exitCode, 3u);
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_EQ(Installed("UDF\\Forms.udf"), Vouched("Patch\\UDF\\Forms.udf"));
+    EXPECT_EQ(Installed("UDF\\Reports.udf\\mine.txt"), "the user's");
+    const std::string log = ReadBytes(LauncherLogPath()).value_or("");
+    for (const std::string& line :
+         {"\"" + installDir +
+              "UDF\\Reports.udf\": failed: a folder is where the file should be; it was left as it is",
+          "\"" + installDir + "UDF\\Forms.udf\": replaced",
+          "\"" + installDir + "bin\\Corvadmin.exe\": replaced",
+          std::string("exit code 3: the patch was applied in part")}) {
+        EXPECT_NE(log.find(line), std::string::npos) << "missing from the log: " << line << "\n" << log;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,13 +1,14 @@
 #include "LogFile.h"
+#include "AccessList.h"
 #include "Handles.h"
 #include "RunLog.h"
 #include "TestFiles.h"
 
 #include <aclapi.h>
 #include <gtest/gtest.h>
-#include <sddl.h>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -43,6 +44,41 @@ TEST_F(LogFileTest, MakesItsFolderAndAppendsRunAfterRun) {
         EXPECT_TRUE(log.Append("second\r\n"));
     }
     EXPECT_EQ(ReadBytes(LogPath()).value_or(""), "first\r\nsecond\r\n");
+}
+
+// A second launcher that finds the first one running writes its few lines while the first one's
+// log is open: both runs land in the log, each line whole, none written over another.
+TEST_F(LogFileTest, TwoRunsAppendingAtOnceKeepEveryLineWhole) {
+    const LogFile first(Place());
+    const LogFile second(Place());
+    ASSERT_TRUE(first.IsOpen());
+    ASSERT_TRUE(second.IsOpen()) << "the second run's log opens while the first holds it";
+    constexpr int linesEach = 300;
+    auto appendLines = [](const LogFile& log, char run) {
+        for (int i = 0; i < linesEach; ++i) {
+            log.Append(std::string(1, run) + std::to_string(i) + std::string(40, run) + "\r\n");
+        }
+    };
+    std::thread a(appendLines, std::cref(first), 'a');
+    std::thread b(appendLines, std::cref(second), 'b');
+    a.join();
+    b.join();
+
+    const std::string log = ReadBytes(LogPath()).value_or("");
+    std::multiset<std::string> lines;
+    for (size_t start = 0; start < log.size();) {
+        const size_t end = log.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << "the log ends with a whole line";
+        lines.insert(log.substr(start, end - start));
+        start = end + 2;
+    }
+    std::multiset<std::string> expected;
+    for (const char run : {'a', 'b'}) {
+        for (int i = 0; i < linesEach; ++i) {
+            expected.insert(std::string(1, run) + std::to_string(i) + std::string(40, run));
+        }
+    }
+    EXPECT_EQ(lines, expected);
 }
 
 TEST_F(LogFileTest, ALogOverTheLimitBecomesTheOldOneBeforeTheRunAppends) {
@@ -127,41 +163,9 @@ TEST(LogFileDecisionTest, OnlyAPlainFileWithOneNameIsWritten) {
     }
 }
 
-// The well-known SIDs the access list may name, as SDDL strings.
-std::set<std::string> AllowedSids(PACL acl) {
-    std::set<std::string> sids;
-    for (DWORD i = 0; acl && i < acl->AceCount; ++i) {
-        void* ace = nullptr;
-        if (!GetAce(acl, i, &ace)) {
-            continue;
-        }
-        const auto* header = static_cast<ACE_HEADER*>(ace);
-        EXPECT_EQ(header->AceType, ACCESS_ALLOWED_ACE_TYPE) << "entry " << i << " allows";
-        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-        LPSTR text = nullptr;
-        if (ConvertSidToStringSidA(&allowed->SidStart, &text)) {
-            sids.insert(text);
-            LocalFree(text);
-        }
-    }
-    return sids;
-}
-
-const std::set<std::string> systemAndAdministrators{"S-1-5-18", "S-1-5-32-544"};
-
 TEST(LogFileSecurityTest, TheDescriptorAllowsTheSystemAndAdministratorsOnlyAndInheritsNothing) {
     const LocalSecurityDescriptor descriptor = LogFileSecurity();
-    ASSERT_TRUE(descriptor);
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL acl = nullptr;
-    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor.get(), &present, &acl, &defaulted));
-    ASSERT_TRUE(present);
-    EXPECT_EQ(AllowedSids(acl), systemAndAdministrators);
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    ASSERT_TRUE(GetSecurityDescriptorControl(descriptor.get(), &control, &revision));
-    EXPECT_TRUE(control & SE_DACL_PROTECTED);
+    ExpectSystemAndAdministratorsOnly(descriptor.get());
 }
 
 TEST_F(LogFileTest, TheLogFileCarriesThatAccessList) {

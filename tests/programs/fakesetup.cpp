@@ -12,6 +12,11 @@
 //   ParentWindowsFile=C:\...\windows.txt     record the top-level windows of the process that
 //                                           started it: a line "windows=N", then one class name a line
 //   RecordCommandLine=C:\...\cmdline.txt     write the command line it was started with (UTF-8)
+//   StartsFolder=C:\...\                     count its own starts: each start makes an empty file
+//                                           "start-<process id>" there
+//   EndAfterEvent=Name                      once it has installed, end only when the named event is
+//                                           set (at most two minutes later), so that a test can act
+//                                           between the installation and its end
 // and, for a SETUP.EXE that hands over to another process and ends, as many real ones do:
 //   HandOver=1                              copy itself into HandOverDir, start the copy and end at
 //                                           once with 0; the copy does all of the above (SleepMs is
@@ -223,6 +228,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::string ini = handedOver ? handedOverIni : OwnDir() + "SETUP.INI";
     const std::string ownDir = ini.substr(0, ini.find_last_of('\\') + 1);
 
+    const std::string startsFolder = Setting(ini, "StartsFolder");
+    if (!startsFolder.empty() && !handedOver) {
+        WriteBytes(startsFolder + "start-" + std::to_string(GetCurrentProcessId()), "");
+    }
     const std::string recordFile = Setting(ini, "RecordCommandLine");
     if (!recordFile.empty() && !handedOver) {
         RecordCommandLine(recordFile);
@@ -255,6 +264,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     if (GetPrivateProfileIntA("Setup", "Broadcast", 0, ini.c_str())) {
         BroadcastEnvironmentChange();
+    }
+    const std::string endAfterEvent = Setting(ini, "EndAfterEvent");
+    if (!endAfterEvent.empty()) {
+        const UniqueHandle event(OpenEventA(SYNCHRONIZE, FALSE, endAfterEvent.c_str()));
+        if (event.valid()) {
+            WaitForSingleObject(event.get(), 2 * 60 * 1000);
+        }
     }
     if (GetPrivateProfileIntA("Setup", "Crash", 0, ini.c_str())) {
         *static_cast<volatile int*>(nullptr) = 0;

@@ -19,8 +19,9 @@ TEST(PatchExitCodeTest, FailedOutweighsPendingOutweighsSuccess) {
         EXPECT_EQ(static_cast<int>(PatchExitCode(c.failed, c.pending)), static_cast<int>(c.expected))
             << c.failed << " failed, " << c.pending << " pending";
     }
-    // What deployment tools read as "success, restart required".
+    // What deployment tools read as "success, restart required", and as "retry later".
     EXPECT_EQ(static_cast<int>(ExitCode::RestartRequired), ERROR_SUCCESS_REBOOT_REQUIRED);
+    EXPECT_EQ(static_cast<int>(ExitCode::AnotherLauncherRuns), ERROR_INSTALL_ALREADY_RUNNING);
 }
 
 } // namespace
@@ -60,6 +61,8 @@ TEST(FinalExitCodeTest, InstallerFailureThenOwnFailureThenRestartThenSuccess) {
              // No installer ran.
              Case{notRun, ExitCode::InstallerNotStarted, 1},
              Case{notRun, ExitCode::ErrorShown, 4},
+             // Another launcher was running: nothing was started.
+             Case{notRun, ExitCode::AnotherLauncherRuns, 1618},
          }) {
         EXPECT_EQ(FinalExitCode(c.installer, c.own), c.expected)
             << "installer " << (c.installer ? std::to_string(*c.installer) : "not run") << ", launcher "

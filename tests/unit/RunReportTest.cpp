@@ -11,28 +11,40 @@ bool Contains(const std::string& text, const std::string& part) {
 TEST(RunReportTest, EachFileSaysWhatBecameOfIt) {
     struct Case {
         const char* name;
-        FileReport file;
+        ReplaceReport replace;
+        bool folderRefused;
+        std::optional<DWORD> heldMs;
         const char* says;
     };
     const AnsiString target("C:\\Corvane\\UDF\\a.udf");
+    const std::optional<DWORD> notHeld;
+    using O = CopyOutcome;
     for (const Case& c : {
-             Case{"replaced", FileReport{target, ReplaceReport{CopyOutcome::Copied, false, false, 0}, false},
+             Case{"replaced", ReplaceReport{O::Copied, false, false, 0}, false, notHeld,
                   "\"C:\\Corvane\\UDF\\a.udf\": replaced"},
-             Case{"renamed aside",
-                  FileReport{target, ReplaceReport{CopyOutcome::Copied, true, false, 32}, false},
+             Case{"renamed aside", ReplaceReport{O::Copied, true, false, 32}, false, notHeld,
                   "renamed aside"},
-             Case{"pending", FileReport{target, ReplaceReport{CopyOutcome::Pending, false, false, 32}, false},
-                  "error 32"},
-             Case{"failed", FileReport{target, ReplaceReport{CopyOutcome::Failed, false, false, 112}, false},
-                  "failed: error 112"},
-             Case{"target a link",
-                  FileReport{target, ReplaceReport{CopyOutcome::Failed, false, true, 0}, false}, "is a link"},
-             Case{"folder a link", FileReport{target, ReplaceReport{}, true}, "folder is a link"},
-             Case{"a folder in its place",
-                  FileReport{target, ReplaceReport{CopyOutcome::Failed, false, false, 0, true}, false},
+             Case{"pending", ReplaceReport{O::Pending, false, false, 32}, false, notHeld, "error 32"},
+             Case{"failed", ReplaceReport{O::Failed, false, false, 112}, false, notHeld, "failed: error 112"},
+             Case{"target a link", ReplaceReport{O::Failed, false, true, 0}, false, notHeld, "is a link"},
+             Case{"folder a link", ReplaceReport{}, true, notHeld, "folder is a link"},
+             Case{"a folder in its place", ReplaceReport{O::Failed, false, false, 0, true}, false, notHeld,
                   "a folder is where the file should be; it was left as it is"},
+             // Held open by another program when first tried: how long it was waited for, and how it ended.
+             Case{"held, then replaced", ReplaceReport{O::Copied, false, false, 32}, false, 750u,
+                  "\"C:\\Corvane\\UDF\\a.udf\": held open by another process; replaced after 750 ms"},
+             Case{"held, then renamed aside", ReplaceReport{O::Copied, true, false, 32}, false, 250u,
+                  "replaced after 250 ms; the installed file was in use and was renamed aside"},
+             Case{"held to the end", ReplaceReport{O::Pending, false, false, 32}, false, 2000u,
+                  "(error 32 ("},
+             Case{"held to the end", ReplaceReport{O::Pending, false, false, 32}, false, 2000u,
+                  "still held after 2000 ms: left for the restart"},
+             Case{"held, not schedulable", ReplaceReport{O::Failed, false, false, 5}, false, 2000u,
+                  "failed: error 5 ("},
+             Case{"held, not schedulable", ReplaceReport{O::Failed, false, false, 5}, false, 2000u,
+                  "(held open by another process for 2000 ms); the installed file is as it was"},
          }) {
-        const std::string line = FileLine(c.file);
+        const std::string line = FileLine(FileReport{target, c.replace, c.folderRefused, c.heldMs});
         EXPECT_TRUE(Contains(line, c.says)) << c.name << ": " << line;
     }
     // The system's own words for the error follow its number.
@@ -46,6 +58,32 @@ TEST(RunReportTest, LastLineSaysWhoseCodeItIs) {
     EXPECT_TRUE(Contains(ExitLine(3010, 0u), "restart is required"));
     EXPECT_TRUE(Contains(ExitLine(1641, 1641u), "has started a restart"));
     EXPECT_EQ(ExitLine(0, 1707u), "exit code 0: success");
+    // 1618 is the launcher's own when another launcher ran, the installer's when it reported it.
+    EXPECT_TRUE(Contains(ExitLine(1618, std::nullopt), "another launcher is running"));
+    EXPECT_TRUE(Contains(ExitLine(1618, std::nullopt), "the launcher's own code"));
+    EXPECT_TRUE(Contains(ExitLine(1618, 1618u), "the installer's own exit code"));
+}
+
+TEST(RunReportTest, TheMutexSaysWhoHoldsIt) {
+    const std::wstring name = L"Global\\CorvaneLauncher";
+    struct Case {
+        LockStep outcome;
+        DWORD error;
+        const char* says;
+    };
+    for (const Case& c : {
+             Case{LockStep::Owned, 0, "\"Global\\CorvaneLauncher\" taken: no other launcher is running"},
+             Case{LockStep::TakenOver, 0, "ended without releasing it"},
+             Case{LockStep::HeldByAnother, 0,
+                  "another launcher is running (it holds \"Global\\CorvaneLauncher\"): this one starts "
+                  "nothing"},
+             Case{LockStep::HeldByAnother, 5, "may not open it: error 5 ("},
+             Case{LockStep::Unavailable, 8, "could not be had (error 8 ("},
+             Case{LockStep::Unavailable, 8, "this run goes on without it"},
+         }) {
+        const std::string line = LockLine(name, c.outcome, c.error);
+        EXPECT_TRUE(Contains(line, c.says)) << line;
+    }
 }
 
 TEST(RunReportTest, ProcessesOfTheInstallationAreNamedWithTheirIdAndProgram) {

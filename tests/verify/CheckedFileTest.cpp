@@ -176,10 +176,12 @@ TEST_F(VerifiedCopyTest, BytesThatDifferFromTheCheckNeverReachTheTarget) {
 TEST_F(VerifiedCopyTest, FilesIntoFolderEachComeFromTheirOwnCalls) {
     CheckedFile checked(Dir(), forms);
     ASSERT_EQ(checked.Verdict(), FileVerdict::Intact);
-    const std::vector<FolderFile> files{
-        FolderFile{checked.Path(), "Forms.udf", CopyingCheckedFile(checked)},
-        FolderFile{AnsiString((dist.Path() + "absent.udf").c_str()), "Absent.udf", ReplaceCalls()}};
-    const CopyTally tally = CopyFilesIntoFolder(AnsiString((installed.Path() + "UDF\\").c_str()), files);
+    const AnsiString udf((installed.Path() + "UDF\\").c_str());
+    const PatchList patch{
+        {udf},
+        {PatchFile{checked.Path(), udf, "Forms.udf", CopyingCheckedFile(checked)},
+         PatchFile{AnsiString((dist.Path() + "absent.udf").c_str()), udf, "Absent.udf", ReplaceCalls()}}};
+    const CopyTally tally = PlacePatch(patch);
     EXPECT_EQ(tally.copied, 1);
     EXPECT_EQ(tally.failed, 1);
     EXPECT_EQ(ReadBytes(Target()).value_or(""), vouched);
