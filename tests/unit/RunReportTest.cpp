@@ -153,7 +153,16 @@ TEST(RunReportTest, ValuesFromOutsideCannotBreakTheirLine) {
              Case{"installation", InstallationLine(ansi), 1},
              Case{"skipped step", SkippedStepLine(ansi), 1},
              Case{"file",
-                  FileLine(FileReport{ansi, ReplaceReport{CopyOutcome::Failed, false, false, 5}, false}), 1},
+                  FileLine(FileReport{ansi, ReplaceReport{CopyOutcome::Failed, false, false, 5}, false,
+                                      std::nullopt}),
+                  1},
+             Case{"held file replaced",
+                  FileLine(FileReport{ansi, ReplaceReport{CopyOutcome::Copied, false, false, 0}, false, 750}),
+                  1},
+             Case{"held file left for the restart",
+                  FileLine(
+                      FileReport{ansi, ReplaceReport{CopyOutcome::Pending, false, false, 32}, false, 2000}),
+                  1},
              Case{"box", BoxLine(L"headline\r\n" + wide, false), 1},
          }) {
         EXPECT_EQ(c.line.find_first_of("\r\n\x1b"), std::string::npos) << c.name << ": " << c.line;
