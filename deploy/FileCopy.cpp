@@ -24,9 +24,13 @@ class HeldFolders {
     }
 
     bool IsRefused(const AnsiString& folder) const {
-        const auto held = std::find_if(folders_.begin(), folders_.end(),
-                                       [&](const Folder& candidate) { return candidate.path == folder; });
-        return held == folders_.end() || held->folder.IsRefused();
+        const Folder* const held = Find(folder);
+        return held == nullptr || held->folder.IsRefused();
+    }
+
+    std::wstring FinalPath(const AnsiString& folder) const {
+        const Folder* const held = Find(folder);
+        return held == nullptr ? std::wstring() : held->folder.FinalPath();
     }
 
   private:
@@ -34,6 +38,12 @@ class HeldFolders {
         AnsiString path;
         TargetFolder folder;
     };
+
+    const Folder* Find(const AnsiString& folder) const {
+        const auto held = std::find_if(folders_.begin(), folders_.end(),
+                                       [&](const Folder& candidate) { return candidate.path == folder; });
+        return held == folders_.end() ? nullptr : &*held;
+    }
 
     void Hold(const AnsiString& path) {
         for (const Folder& held : folders_) {
@@ -54,9 +64,9 @@ class HeldFolders {
 // long it has been held open by another program.
 class Placement {
   public:
-    Placement(const PatchFile& file, bool folderRefused) : target_(file.targetDir + file.name) {
-        if (!folderRefused) {
-            replacement_.emplace(file.source, target_, file.calls);
+    Placement(const PatchFile& file, const HeldFolders& folders) : target_(file.targetDir + file.name) {
+        if (!folders.IsRefused(file.targetDir)) {
+            replacement_.emplace(file.source, target_, folders.FinalPath(file.targetDir), file.calls);
         }
     }
 
@@ -164,7 +174,7 @@ CopyTally PlacePatch(const PatchList& patch, const WaitCalls& wait) {
     std::vector<Placement> placements;
     placements.reserve(patch.files.size());
     for (const PatchFile& file : patch.files) {
-        placements.emplace_back(file, folders.IsRefused(file.targetDir)).Begin(wait);
+        placements.emplace_back(file, folders).Begin(wait);
     }
     WaitOutHeldFiles(placements, wait);
     CopyTally tally;

@@ -10,12 +10,14 @@ bool IsRefusal(DWORD error) {
 
 // A folder is never scheduled: a rename at the restart would put a file in its place or fail there.
 ReplaceStep ScheduleUnlessRemote(const TargetFacts& target) {
-    return target.onNetworkShare || target.isFolder ? ReplaceStep::Failed : ReplaceStep::ScheduleReplacement;
+    return target.onNetworkShare || target.isFolder || target.copyElsewhere
+               ? ReplaceStep::Failed
+               : ReplaceStep::ScheduleReplacement;
 }
 
 // The move was refused: the next way round the refusal that is left after step.
 ReplaceStep AfterRefusedMove(ReplaceStep step, const TargetFacts& target) {
-    if (target.isFolder) {
+    if (target.isFolder || target.copyElsewhere) {
         return ReplaceStep::Failed;
     }
     if (step == ReplaceStep::MoveOver && target.isProtected) {

@@ -31,6 +31,9 @@ struct TargetFacts {
     bool isFolder = false;       // a folder where the file should be: never renamed, replaced or scheduled
     bool isProtected = false;    // read-only, hidden or system
     bool onNetworkShare = false; // a UNC path: Windows carries out only local renames at a restart
+    // The temporary copy no longer lies in target's folder (its final path leads elsewhere): it is
+    // neither moved nor scheduled, and a target renamed aside gets its name back.
+    bool copyElsewhere = false;
 };
 
 // The first step for a target.

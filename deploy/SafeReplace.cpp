@@ -3,13 +3,12 @@
 #include "Handles.h"
 #include "PathText.h"
 #include "SearchRec.h"
+#include "TargetFolder.h"
 
 namespace {
 
 constexpr DWORD protectingAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-// MOVEFILE_WRITE_THROUGH makes the move itself durable; the moved file's data is flushed before.
-constexpr DWORD moveInPlace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
 DWORD LastErrorOf(BOOL worked) {
     if (worked) {
@@ -54,31 +53,10 @@ AnsiString PlainPendingPath(AnsiString entry) {
 
 } // namespace
 
-ReplaceCalls::ReplaceCalls() : flushFile(FlushFileToDisk) {}
-
-BOOL WINAPI FlushFileToDisk(LPCSTR path) {
-    const DWORD attributes = GetFileAttributesA(path);
-    const bool readOnly =
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (readOnly) {
-        SetFileAttributesA(path, WithoutProtection(attributes));
-    }
-    BOOL flushed = FALSE;
-    {
-        const UniqueHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr));
-        flushed = file.valid() && FlushFileBuffers(file.get());
-    }
-    const DWORD error = GetLastError();
-    if (readOnly) {
-        SetFileAttributesA(path, attributes);
-    }
-    SetLastError(error);
-    return flushed;
-}
-
-Replacement::Replacement(const AnsiString& source, const AnsiString& target, const ReplaceCalls& calls)
-    : source_(source), target_(target), folder_(DirectoryPart(target)), calls_(calls) {}
+Replacement::Replacement(const AnsiString& source, const AnsiString& target, const std::wstring& folderPath,
+                         const ReplaceCalls& calls)
+    : source_(source), target_(target), folder_(DirectoryPart(target)), folderPath_(folderPath),
+      calls_(calls) {}
 
 void Replacement::Begin() {
     facts_ = FactsAbout(target_, calls_);
@@ -94,7 +72,9 @@ void Replacement::TryAgain() {
     if (!IsHeld()) {
         return;
     }
+    const bool copyElsewhere = facts_.copyElsewhere;
     facts_ = FactsAbout(target_, calls_);
+    facts_.copyElsewhere = copyElsewhere;
     report_.targetIsLink = facts_.isReparsePoint;
     report_.targetIsFolder = facts_.isFolder;
     step_ = FirstReplaceStep(facts_) == ReplaceStep::Failed ? ReplaceStep::Failed : ReplaceStep::MoveOver;
@@ -140,10 +120,10 @@ DWORD Replacement::Take(ReplaceStep step) {
     case ReplaceStep::CopyToTemporary:
         return CopyToTemporary();
     case ReplaceStep::Flush:
-        return LastErrorOf(calls_.flushFile(temporary_.c_str()));
+        return LastErrorOf(calls_.flushFile(temporaryFile_.get()));
     case ReplaceStep::MoveOver:
     case ReplaceStep::MoveIn:
-        return LastErrorOf(calls_.moveFileEx(temporary_.c_str(), target_.c_str(), moveInPlace));
+        return MoveTemporaryIn();
     case ReplaceStep::UnprotectAndMove:
         return UnprotectAndMove();
     case ReplaceStep::RenameAside:
@@ -151,22 +131,50 @@ DWORD Replacement::Take(ReplaceStep step) {
     case ReplaceStep::RenameBack:
         return RenameBack();
     case ReplaceStep::ScheduleReplacement:
-        return LastErrorOf(calls_.moveFileEx(temporary_.c_str(), target_.c_str(),
-                                             MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING));
+        return Schedule();
     default:
         return ERROR_INVALID_FUNCTION;
     }
 }
 
-// The file is made with the name, so the name is unique in the folder when it is given.
+// The file is made with the name, so the name is unique in the folder when it is given; it is
+// closed at once, since the installed file is renamed over it.
 DWORD Replacement::MakeUniqueName(AnsiString& name) {
-    return LastErrorOf(calls_.createTemporaryFile(folder_, name));
+    UniqueHandle made;
+    return LastErrorOf(calls_.createTemporaryFile(folder_, name, made));
 }
 
 DWORD Replacement::CopyToTemporary() {
-    const DWORD error = MakeUniqueName(temporary_);
+    const DWORD error = LastErrorOf(calls_.createTemporaryFile(folder_, temporary_, temporaryFile_));
     return error != ERROR_SUCCESS ? error
-                                  : LastErrorOf(calls_.copyFile(source_.c_str(), temporary_.c_str(), FALSE));
+                                  : LastErrorOf(calls_.copyFile(source_.c_str(), temporaryFile_.get()));
+}
+
+// The copy is moved by its handle, and only while that handle still leads into the folder the
+// caller holds: a look-up by path could follow a mount point made there since the copy was made.
+DWORD Replacement::MoveTemporaryIn() {
+    if (!LiesDirectlyIn(calls_.finalPath(temporaryFile_.get()), folderPath_)) {
+        facts_.copyElsewhere = true;
+        report_.copyLeftFolder = true;
+        return ERROR_BAD_PATHNAME;
+    }
+    const DWORD error = LastErrorOf(calls_.moveFileByHandle(temporaryFile_.get(), target_.c_str()));
+    if (error == ERROR_SUCCESS) {
+        temporaryFile_.reset();
+        temporary_ = AnsiString();
+    }
+    return error;
+}
+
+// Windows renames at the restart by path: the handle is let go once the rename is recorded, and the
+// file stays where it lies until then.
+DWORD Replacement::Schedule() {
+    const DWORD error = LastErrorOf(calls_.moveFileEx(
+        temporary_.c_str(), target_.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING));
+    if (error == ERROR_SUCCESS) {
+        temporaryFile_.reset();
+    }
+    return error;
 }
 
 // Windows refuses to replace a read-only or hidden file, and files installed from CD media
@@ -180,7 +188,7 @@ DWORD Replacement::UnprotectAndMove() {
     if (clearedAttributes_ == INVALID_FILE_ATTRIBUTES) {
         clearedAttributes_ = attributes;
     }
-    return LastErrorOf(calls_.moveFileEx(temporary_.c_str(), target_.c_str(), moveInPlace));
+    return MoveTemporaryIn();
 }
 
 // A running program's file can be renamed though it cannot be replaced: the program goes on
@@ -221,13 +229,22 @@ void Replacement::Finish() {
     // refused by a read-only target just as the move now was.
 }
 
-// A temporary copy of a read-only source is read-only, and DeleteFileA refuses it.
+// The copy is deleted through its handle, wherever it lies now. A copy marked read-only since it
+// was made refuses that: it is cleared through the handle first.
 void Replacement::DeleteTemporary() {
-    if (temporary_.IsEmpty()) {
+    if (!temporaryFile_.valid()) {
         return;
     }
-    calls_.setFileAttributes(temporary_.c_str(), FILE_ATTRIBUTE_NORMAL);
-    calls_.deleteFile(temporary_.c_str());
+    if (!DeleteFileByHandle(temporaryFile_.get())) {
+        FILE_BASIC_INFO basic{};
+        if (GetFileInformationByHandleEx(temporaryFile_.get(), FileBasicInfo, &basic, sizeof basic)) {
+            basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+            SetFileInformationByHandle(temporaryFile_.get(), FileBasicInfo, &basic, sizeof basic);
+        }
+        DeleteFileByHandle(temporaryFile_.get());
+    }
+    temporaryFile_.reset();
+    temporary_ = AnsiString();
 }
 
 void Replacement::RestoreAttributes() {
@@ -242,7 +259,8 @@ CopyOutcome ReplaceFileSafely(const AnsiString& source, const AnsiString& target
 
 ReplaceReport ReplaceFileReporting(const AnsiString& source, const AnsiString& target,
                                    const ReplaceCalls& calls) {
-    Replacement replacement(source, target, calls);
+    const TargetFolder folder(DirectoryPart(target));
+    Replacement replacement(source, target, folder.FinalPath(), calls);
     replacement.Begin();
     return replacement.End();
 }

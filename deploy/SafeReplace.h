@@ -1,28 +1,30 @@
 #pragma once
 
 #include "AnsiString.h"
+#include "HandleCalls.h"
+#include "Handles.h"
 #include "ReplaceLadder.h"
 #include "TemporaryName.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 #include <windows.h>
 
-// The Windows calls a replacement makes: the real ones by default, stand-ins in tests.
+// The Windows calls a replacement makes: the real ones by default, stand-ins in tests. The
+// temporary file is made, written, flushed, checked and moved through the handle that made it.
 struct ReplaceCalls {
-    std::function<BOOL(const AnsiString& folder, AnsiString& path)> createTemporaryFile = CreateTemporaryFile;
-    std::function<BOOL(LPCSTR existing, LPCSTR newFile, BOOL failIfExists)> copyFile = CopyFileA;
-    std::function<BOOL(LPCSTR path)> flushFile;
+    std::function<BOOL(const AnsiString& folder, AnsiString& path, UniqueHandle& file)> createTemporaryFile =
+        CreateOpenTemporaryFile;
+    std::function<BOOL(LPCSTR source, HANDLE into)> copyFile = CopyFileInto;
+    std::function<BOOL(HANDLE file)> flushFile = FlushFileBuffers;
+    std::function<std::wstring(HANDLE file)> finalPath = FinalPathOf;
+    std::function<BOOL(HANDLE file, LPCSTR newName)> moveFileByHandle = MoveFileByHandle;
     std::function<BOOL(LPCSTR existing, LPCSTR newFile, DWORD flags)> moveFileEx = MoveFileExA;
     std::function<DWORD(LPCSTR path)> getFileAttributes = GetFileAttributesA;
     std::function<BOOL(LPCSTR path, DWORD attributes)> setFileAttributes = SetFileAttributesA;
     std::function<BOOL(LPCSTR path)> deleteFile = DeleteFileA;
-
-    ReplaceCalls();
 };
-
-// Writes a file's data through to the disk (FlushFileBuffers), read-only or not.
-BOOL WINAPI FlushFileToDisk(LPCSTR path);
 
 // What a replacement did, for the run's record.
 struct ReplaceReport {
@@ -31,6 +33,9 @@ struct ReplaceReport {
     bool targetIsLink = false;   // the installed file is a link: nothing was written through it
     DWORD error = ERROR_SUCCESS; // the last error the system reported on the way; the failure's own
     bool targetIsFolder = false; // a folder is where the file should be: it was left as it is
+    // The temporary copy no longer lay in the installation's folder when it was to be moved: nothing
+    // was moved, and it was deleted where it lay.
+    bool copyLeftFolder = false;
 };
 
 // The replacement of one installed file, so that target is at every moment either the installed
@@ -41,8 +46,10 @@ struct ReplaceReport {
 // chooses to wait for a held file, then End.
 class Replacement {
   public:
-    // calls must outlive the object.
-    Replacement(const AnsiString& source, const AnsiString& target, const ReplaceCalls& calls);
+    // folderPath is the final path of target's folder as the caller holds it open (FinalPathOf):
+    // the temporary copy is moved only while it lies there. calls must outlive the object.
+    Replacement(const AnsiString& source, const AnsiString& target, const std::wstring& folderPath,
+                const ReplaceCalls& calls);
 
     // Copies the source beside the target and walks the ladder, short of scheduling a held file.
     void Begin();
@@ -62,9 +69,11 @@ class Replacement {
     DWORD Take(ReplaceStep step);
     DWORD MakeUniqueName(AnsiString& name);
     DWORD CopyToTemporary();
+    DWORD MoveTemporaryIn();
     DWORD UnprotectAndMove();
     DWORD RenameAside();
     DWORD RenameBack();
+    DWORD Schedule();
     void Finish();
     void DeleteTemporary();
     void RestoreAttributes();
@@ -72,11 +81,13 @@ class Replacement {
     const AnsiString source_;
     const AnsiString target_;
     const AnsiString folder_;
+    const std::wstring folderPath_;
     const ReplaceCalls& calls_;
     TargetFacts facts_;
     ReplaceStep step_ = ReplaceStep::CopyToTemporary;
     ReplaceReport report_;
     AnsiString temporary_;
+    UniqueHandle temporaryFile_; // from the copy's creation until it is moved, scheduled or deleted
     AnsiString aside_;
     DWORD clearedAttributes_ = INVALID_FILE_ATTRIBUTES;
 };

@@ -1,5 +1,7 @@
 #include "TargetFolder.h"
 
+#include "HandleCalls.h"
+
 namespace {
 
 AnsiString WithoutTrailingBackslash(const AnsiString& folder) {
@@ -35,4 +37,8 @@ TargetFolder::TargetFolder(const AnsiString& folder) {
     const bool opened = handle_.valid();
     refused_ = !IsWritableFolder(opened, opened ? AttributesOfHandle(handle_.get()) : INVALID_FILE_ATTRIBUTES,
                                  GetFileAttributesA(path.c_str()));
+}
+
+std::wstring TargetFolder::FinalPath() const {
+    return refused_ ? std::wstring() : FinalPathOf(handle_.get());
 }

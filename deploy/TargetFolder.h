@@ -3,6 +3,7 @@
 #include "AnsiString.h"
 #include "Handles.h"
 
+#include <string>
 #include <windows.h>
 
 // Whether a folder may be written into, from what the system reports of it: its attributes asked
@@ -22,6 +23,8 @@ class TargetFolder {
     explicit TargetFolder(const AnsiString& folder);
 
     bool IsRefused() const { return refused_; }
+    // The folder's path as the system gives it for the held handle (FinalPathOf); empty when refused.
+    std::wstring FinalPath() const;
 
   private:
     UniqueHandle handle_;

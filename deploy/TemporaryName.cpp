@@ -51,6 +51,11 @@ bool FitsAnsiPath(const AnsiString& path) {
 }
 
 BOOL CreateTemporaryFileFrom(const AnsiString& folder, DWORD first, AnsiString& path) {
+    UniqueHandle file;
+    return CreateTemporaryFileFrom(folder, first, path, file);
+}
+
+BOOL CreateTemporaryFileFrom(const AnsiString& folder, DWORD first, AnsiString& path, UniqueHandle& file) {
     // GetTempFileNameA would make a damaged name here (a folder longer than MAX_PATH - 14): the
     // file fails instead, before anything is made.
     if (!FitsAnsiPath(folder + TemporaryNameFor(first))) {
@@ -59,8 +64,8 @@ BOOL CreateTemporaryFileFrom(const AnsiString& folder, DWORD first, AnsiString& 
     }
     for (DWORD attempt = 0; attempt < attemptsPerFile; ++attempt) {
         const AnsiString candidate = folder + TemporaryNameFor(first + attempt);
-        const UniqueHandle file(CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        file.reset(CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.valid()) {
             path = candidate;
             return TRUE;
@@ -76,7 +81,19 @@ BOOL CreateTemporaryFileFrom(const AnsiString& folder, DWORD first, AnsiString& 
     return FALSE;
 }
 
-BOOL CreateTemporaryFile(const AnsiString& folder, AnsiString& path) {
+namespace {
+
+DWORD NextTemporaryNumber() {
     static DWORD next = GetTickCount() ^ (GetCurrentProcessId() << 16);
-    return CreateTemporaryFileFrom(folder, next++, path);
+    return next++;
+}
+
+} // namespace
+
+BOOL CreateTemporaryFile(const AnsiString& folder, AnsiString& path) {
+    return CreateTemporaryFileFrom(folder, NextTemporaryNumber(), path);
+}
+
+BOOL CreateOpenTemporaryFile(const AnsiString& folder, AnsiString& path, UniqueHandle& file) {
+    return CreateTemporaryFileFrom(folder, NextTemporaryNumber(), path, file);
 }

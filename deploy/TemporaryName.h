@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnsiString.h"
+#include "Handles.h"
 
 #include <windows.h>
 
@@ -25,6 +26,12 @@ bool FitsAnsiPath(const AnsiString& path);
 // path would be out of the ANSI calls' reach (ERROR_FILENAME_EXCED_RANGE), the folder refuses the
 // file, or many names in a row are taken.
 BOOL CreateTemporaryFileFrom(const AnsiString& folder, DWORD first, AnsiString& path);
+BOOL CreateTemporaryFileFrom(const AnsiString& folder, DWORD first, AnsiString& path, UniqueHandle& file);
 
 // The same, from a number that differs from call to call and from run to run.
 BOOL CreateTemporaryFile(const AnsiString& folder, AnsiString& path);
+
+// The same, and file receives the new file's handle, open for reading, writing and its own
+// renaming or deletion (DELETE access), shared with no one: the caller writes, flushes and moves
+// the file through it without looking its path up again.
+BOOL CreateOpenTemporaryFile(const AnsiString& folder, AnsiString& path, UniqueHandle& file);

@@ -219,6 +219,11 @@ std::string FileLine(const FileReport& file) {
     if (replace.targetIsFolder) {
         return target + ": failed: a folder is where the file should be; it was left as it is";
     }
+    if (replace.copyLeftFolder) {
+        return target +
+               ": failed: its temporary copy no longer lay in the installation's folder when it was to be "
+               "moved (a link or mount point was put in its way); nothing was moved there";
+    }
     const std::string renamedAside =
         replace.renamedAside ? "; the installed file was in use and was renamed aside until the restart" : "";
     switch (replace.outcome) {

@@ -116,15 +116,9 @@ FileFacts CheckedFile::ReadFacts() {
     return facts;
 }
 
-BOOL CheckedFile::CopyTo(LPCSTR target, BOOL failIfExists) {
+BOOL CheckedFile::CopyInto(HANDLE into) {
     if (verdict_ != FileVerdict::Intact || !file_.valid()) {
         SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    const UniqueHandle copy(CreateFileA(target, GENERIC_WRITE, 0, nullptr,
-                                        failIfExists ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                        nullptr));
-    if (!copy.valid()) {
         return FALSE;
     }
     Sha256 hash;
@@ -132,7 +126,7 @@ BOOL CheckedFile::CopyTo(LPCSTR target, BOOL failIfExists) {
     const DWORD error = ReadWhole(file_.get(), entry_->size, [&](const char* data, DWORD read) {
         hash.Add(data, read);
         copied += read;
-        return WriteAll(copy.get(), data, read) ? static_cast<DWORD>(ERROR_SUCCESS) : ErrorOrFailure();
+        return WriteAll(into, data, read) ? static_cast<DWORD>(ERROR_SUCCESS) : ErrorOrFailure();
     });
     if (error != ERROR_SUCCESS) {
         SetLastError(error);
@@ -146,7 +140,7 @@ BOOL CheckedFile::CopyTo(LPCSTR target, BOOL failIfExists) {
     // As CopyFileA does: the installed file carries the time the vendor's file was last written.
     FILETIME written{};
     if (GetFileTime(file_.get(), nullptr, nullptr, &written)) {
-        SetFileTime(copy.get(), nullptr, nullptr, &written);
+        SetFileTime(into, nullptr, nullptr, &written);
     }
     return TRUE;
 }

@@ -35,13 +35,12 @@ class CheckedFile {
     // Gives up the hold: the caller keeps the file open until it no longer needs it unchanged.
     UniqueHandle ReleaseHold() { return std::move(file_); }
 
-    // Writes the held file into target (replaced, or refused when it exists and failIfExists says so,
-    // as CopyFileA does), read again from the held
+    // Writes the held file into the open file into, from its start, read again from the held
     // handle and hashed on the way. FALSE with ERROR_FILE_INVALID when the bytes written are not
     // the checked ones (a writer on a file server is not bound by the hold), with the system's
     // error when reading or writing failed.
-    BOOL CopyTo(LPCSTR target, BOOL failIfExists);
-    // Whether a CopyTo found other bytes than the check did.
+    BOOL CopyInto(HANDLE into);
+    // Whether a CopyInto found other bytes than the check did.
     bool CopyFoundChange() const { return copyFoundChange_; }
 
     FileCheckRecord Record() const {

@@ -1,8 +1,6 @@
 #include "VerifiedCopy.h"
 
 ReplaceCalls CopyingCheckedFile(CheckedFile& file, ReplaceCalls calls) {
-    calls.copyFile = [&file](LPCSTR, LPCSTR newFile, BOOL failIfExists) {
-        return file.CopyTo(newFile, failIfExists);
-    };
+    calls.copyFile = [&file](LPCSTR, HANDLE into) { return file.CopyInto(into); };
     return calls;
 }

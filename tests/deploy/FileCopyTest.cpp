@@ -13,16 +13,26 @@ namespace {
 
 // Windows refuses to move over a read-only or hidden file; Wine running as root does not. These
 // calls refuse as Windows would, and move otherwise.
+bool RefusedAsWindowsRefuses(LPCSTR newFile) {
+    const DWORD target = newFile != nullptr ? GetFileAttributesA(newFile) : INVALID_FILE_ATTRIBUTES;
+    return target != INVALID_FILE_ATTRIBUTES && (target & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+}
+
+BOOL Refuse() {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
 ReplaceCalls RefusingAsWindowsDoes() {
     ReplaceCalls calls;
     calls.moveFileEx = [](LPCSTR existingFile, LPCSTR newFile, DWORD flags) {
-        const DWORD target = newFile != nullptr ? GetFileAttributesA(newFile) : INVALID_FILE_ATTRIBUTES;
-        if ((flags & MOVEFILE_DELAY_UNTIL_REBOOT) == 0 && target != INVALID_FILE_ATTRIBUTES &&
-            (target & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN))) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
+        if ((flags & MOVEFILE_DELAY_UNTIL_REBOOT) == 0 && RefusedAsWindowsRefuses(newFile)) {
+            return Refuse();
         }
         return MoveFileExA(existingFile, newFile, flags);
+    };
+    calls.moveFileByHandle = [](HANDLE file, LPCSTR newFile) {
+        return RefusedAsWindowsRefuses(newFile) ? Refuse() : MoveFileByHandle(file, newFile);
     };
     return calls;
 }
@@ -30,10 +40,8 @@ ReplaceCalls RefusingAsWindowsDoes() {
 // Every move refused, the one for the restart too (no administrator rights).
 ReplaceCalls AlwaysRefused() {
     ReplaceCalls calls;
-    calls.moveFileEx = [](LPCSTR, LPCSTR, DWORD) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    };
+    calls.moveFileEx = [](LPCSTR, LPCSTR, DWORD) { return Refuse(); };
+    calls.moveFileByHandle = [](HANDLE, LPCSTR) { return Refuse(); };
     return calls;
 }
 

@@ -67,9 +67,16 @@ class PlacePatchWaitTest : public testing::TestWithParam<WaitCase> {
     // process holds it without sharing; the schedule is only recorded.
     ReplaceCalls Calls() {
         ReplaceCalls calls;
-        calls.copyFile = [this](LPCSTR from, LPCSTR to, BOOL failIfExists) {
+        calls.copyFile = [this](LPCSTR from, HANDLE into) {
             ++copies;
-            return CopyFileA(from, to, failIfExists);
+            return CopyFileInto(from, into);
+        };
+        calls.moveFileByHandle = [this](HANDLE file, LPCSTR to) -> BOOL {
+            if (IsHeldNow(to)) {
+                SetLastError(ERROR_SHARING_VIOLATION);
+                return FALSE;
+            }
+            return MoveFileByHandle(file, to);
         };
         calls.moveFileEx = [this](LPCSTR from, LPCSTR to, DWORD flags) -> BOOL {
             if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) {

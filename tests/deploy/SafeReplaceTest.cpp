@@ -7,7 +7,9 @@
 #include "SearchRec.h"
 #include "TargetFolder.h"
 #include "TestFiles.h"
+#include "WideText.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <set>
@@ -43,6 +45,15 @@ const char* StepName(ReplaceStep step) {
     return "?";
 }
 
+// The path of an open file as the ANSI calls take it: its final path without the "\\?\" prefix.
+std::string FinalPathText(HANDLE file) {
+    std::wstring path = FinalPathOf(file);
+    if (path.rfind(L"\\\\?\\", 0) == 0) {
+        path.erase(0, 4);
+    }
+    return AnsiFromWide(path).bytes;
+}
+
 constexpr DWORD ok = ERROR_SUCCESS;
 constexpr DWORD denied = ERROR_ACCESS_DENIED;
 constexpr DWORD sharing = ERROR_SHARING_VIOLATION;
@@ -76,6 +87,13 @@ TargetFacts Folder(bool isProtected = false, bool onNetworkShare = false) {
     return facts;
 }
 
+// The temporary copy was found outside target's folder just before a move.
+TargetFacts CopyElsewhere() {
+    TargetFacts facts;
+    facts.copyElsewhere = true;
+    return facts;
+}
+
 struct LadderCase {
     ReplaceStep step;
     DWORD error;
@@ -86,7 +104,7 @@ struct LadderCase {
 std::ostream& operator<<(std::ostream& out, const LadderCase& c) {
     return out << StepName(c.step) << " error " << c.error << " exists " << c.target.exists << " protected "
                << c.target.isProtected << " remote " << c.target.onNetworkShare << " folder "
-               << c.target.isFolder;
+               << c.target.isFolder << " copy elsewhere " << c.target.copyElsewhere;
 }
 
 class ReplaceLadderTest : public testing::TestWithParam<LadderCase> {};
@@ -143,6 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
                        return facts;
                    }(),
                    S::Failed},
+        // A copy that left its folder is never moved or scheduled; a target renamed aside gets its
+        // name back first.
+        LadderCase{S::MoveOver, ERROR_BAD_PATHNAME, CopyElsewhere(), S::Failed},
+        LadderCase{S::UnprotectAndMove, ERROR_BAD_PATHNAME, CopyElsewhere(), S::Failed},
+        LadderCase{S::MoveIn, ERROR_BAD_PATHNAME, CopyElsewhere(), S::RenameBack},
+        LadderCase{S::RenameBack, ok, CopyElsewhere(), S::Failed},
+        LadderCase{S::RenameBack, denied, CopyElsewhere(), S::Failed},
         // A folder is never renamed aside, cleared or scheduled, whatever the system reports.
         LadderCase{S::MoveOver, denied, Folder(), S::Failed},
         LadderCase{S::MoveOver, sharing, Folder(), S::Failed},
@@ -250,15 +275,16 @@ class ReplaceWalkTest : public testing::TestWithParam<WalkCase> {
     // The system as Windows behaves for the case's target, with the case's faults.
     ReplaceCalls Calls() {
         ReplaceCalls calls;
-        calls.createTemporaryFile = [this](const AnsiString& dir, AnsiString& path) -> BOOL {
+        calls.createTemporaryFile = [this](const AnsiString& dir, AnsiString& path,
+                                           UniqueHandle& file) -> BOOL {
             ++namesMade;
-            return Fails(TempName) ? Fail(ERROR_DISK_FULL) : CreateTemporaryFile(dir, path);
+            return Fails(TempName) ? Fail(ERROR_DISK_FULL) : CreateOpenTemporaryFile(dir, path, file);
         };
-        calls.copyFile = [this](LPCSTR from, LPCSTR to, BOOL failIfExists) {
-            return Fails(Copy) ? Fail(ERROR_DISK_FULL) : CopyFileA(from, to, failIfExists);
+        calls.copyFile = [this](LPCSTR from, HANDLE into) {
+            return Fails(Copy) ? Fail(ERROR_DISK_FULL) : CopyFileInto(from, into);
         };
-        calls.flushFile = [this](LPCSTR path) {
-            return Fails(Flush) ? Fail(ERROR_WRITE_FAULT) : FlushFileToDisk(path);
+        calls.flushFile = [this](HANDLE file) {
+            return Fails(Flush) ? Fail(ERROR_WRITE_FAULT) : FlushFileBuffers(file);
         };
         calls.getFileAttributes = [this](LPCSTR path) {
             const DWORD attributes = GetFileAttributesA(path);
@@ -271,7 +297,30 @@ class ReplaceWalkTest : public testing::TestWithParam<WalkCase> {
                                                           : SetFileAttributesA(path, attributes);
         };
         calls.moveFileEx = [this](LPCSTR from, LPCSTR to, DWORD flags) { return Move(from, to, flags); };
+        calls.moveFileByHandle = [this](HANDLE file, LPCSTR to) {
+            return IsTarget(to) ? MoveOntoTarget(false, [&] { return MoveFileByHandle(file, to); })
+                                : MoveFileByHandle(file, to);
+        };
         return calls;
+    }
+
+    // A move onto the target's name: the temporary copy by its handle, or the file renamed aside
+    // given its name back by path.
+    BOOL MoveOntoTarget(bool back, const std::function<BOOL()>& move) {
+        if (movedAside) {
+            return Fails(back ? RenameBack : MoveIn) ? Fail(ERROR_ACCESS_DENIED) : move();
+        }
+        if (Exists(target)) {
+            if (Fails(MoveOverFull) && !movedOverOnce) {
+                movedOverOnce = true;
+                return Fail(ERROR_DISK_FULL);
+            }
+            if (GetParam().target == Target::Running ||
+                (GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY) != 0) {
+                return Fail(ERROR_ACCESS_DENIED);
+            }
+        }
+        return move(); // a file held open is refused by Wine itself
     }
 
     BOOL Move(LPCSTR from, LPCSTR to, DWORD flags) {
@@ -283,22 +332,11 @@ class ReplaceWalkTest : public testing::TestWithParam<WalkCase> {
             return TRUE;
         }
         if (IsTarget(to)) {
-            if (movedAside) {
-                const bool back = lstrcmpiA(from, asideName.c_str()) == 0;
-                return Fails(back ? RenameBack : MoveIn) ? Fail(ERROR_ACCESS_DENIED)
-                                                         : MoveFileExA(from, to, flags);
+            const bool back = lstrcmpiA(from, asideName.c_str()) == 0;
+            if (!back) {
+                ++copiesMovedByPath;
             }
-            if (Exists(target)) {
-                if (Fails(MoveOverFull) && !movedOverOnce) {
-                    movedOverOnce = true;
-                    return Fail(ERROR_DISK_FULL);
-                }
-                if (GetParam().target == Target::Running ||
-                    (GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY) != 0) {
-                    return Fail(ERROR_ACCESS_DENIED);
-                }
-            }
-            return MoveFileExA(from, to, flags); // a file held open is refused by Wine itself
+            return MoveOntoTarget(back, [&] { return MoveFileExA(from, to, flags); });
         }
         if (IsTarget(from)) {
             const BOOL renamed = MoveFileExA(from, to, flags);
@@ -341,6 +379,7 @@ class ReplaceWalkTest : public testing::TestWithParam<WalkCase> {
     bool movedOverOnce = false;
     std::string asideName;
     int namesMade = 0;
+    int copiesMovedByPath = 0;
 };
 
 TEST_P(ReplaceWalkTest, EndsAsTheLadderSaysAndLeavesNothingBehind) {
@@ -382,6 +421,7 @@ TEST_P(ReplaceWalkTest, EndsAsTheLadderSaysAndLeavesNothingBehind) {
         }
     }
     EXPECT_TRUE(Exists(source)) << "the source is copied, never moved";
+    EXPECT_EQ(copiesMovedByPath, 0) << "the copy is moved through the handle that made it";
 }
 
 using O = CopyOutcome;
@@ -416,26 +456,29 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"TargetIsAFolder", Target::Folder, None, O::Failed, C::FolderKept, 0, 0, 0}),
     [](const testing::TestParamInfo<WalkCase>& param) { return param.param.name; });
 
-// On Windows a temporary copy of a read-only source is read-only itself, and DeleteFileA refuses
-// such a file. Wine's CopyFileA over the temporary file made empty does not carry the attribute
-// over, so the copy here does what Windows' does.
-TEST(ReplaceFileSafelyTest, ReadOnlySourceLeavesNoTemporaryWhenTheMoveFails) {
+// A copy marked read-only after it was made (by a scanner, say) refuses its deletion by handle as
+// DeleteFileA would: the protection is cleared through the handle and the copy still goes.
+TEST(ReplaceFileSafelyTest, ACopyMarkedReadOnlyLeavesNoTemporaryWhenTheMoveFails) {
     const TempDir sourceDir("Patch");
     const TempDir folder("Installed UDF");
     const std::string source = sourceDir.Path() + "Forms.udf";
     const std::string target = folder.Path() + "Forms.udf";
     ASSERT_TRUE(WriteBytes(source, "corrected"));
-    ASSERT_TRUE(SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY));
     ASSERT_TRUE(WriteBytes(target, "installed"));
     ReplaceCalls calls;
-    calls.copyFile = [](LPCSTR from, LPCSTR to, BOOL failIfExists) {
-        return CopyFileA(from, to, failIfExists) && SetFileAttributesA(to, GetFileAttributesA(from));
-    };
     std::string temporary;
     DWORD temporaryAttributes = 0;
-    calls.moveFileEx = [&](LPCSTR from, LPCSTR, DWORD) {
-        temporary = from;
-        temporaryAttributes = GetFileAttributesA(from);
+    calls.copyFile = [&](LPCSTR from, HANDLE into) {
+        temporary = FinalPathText(into);
+        return CopyFileInto(from, into) &&
+               SetFileAttributesA(temporary.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+    };
+    calls.moveFileByHandle = [&](HANDLE, LPCSTR) {
+        temporaryAttributes = GetFileAttributesA(temporary.c_str());
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    };
+    calls.moveFileEx = [](LPCSTR, LPCSTR, DWORD) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     };
@@ -444,9 +487,132 @@ TEST(ReplaceFileSafelyTest, ReadOnlySourceLeavesNoTemporaryWhenTheMoveFails) {
     ASSERT_FALSE(temporary.empty());
     EXPECT_NE(temporaryAttributes & FILE_ATTRIBUTE_READONLY, 0u) << "the temporary copy was read-only";
     EXPECT_FALSE(Exists(temporary)) << temporary;
+    EXPECT_EQ(FileNamesIn(folder.Path()), std::set<std::string>{"Forms.udf"});
     EXPECT_EQ(ReadBytes(target).value_or(""), "installed");
-    SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
+
+// Between its creation and its move the copy is the replacement's alone: nobody can write, swap,
+// rename or delete it by its path, and every step reaches it through the handle that made it.
+TEST(ReplaceFileSafelyTest, TheCopyIsHeldFromItsCreationToItsMove) {
+    const TempDir dir("held copy");
+    const std::string source = dir.Path() + "source.udf";
+    const std::string target = dir.Path() + "Forms.udf";
+    ASSERT_TRUE(WriteBytes(source, "corrected"));
+    ASSERT_TRUE(WriteBytes(target, "installed"));
+    ReplaceCalls calls;
+    std::vector<std::string> refusedByPath;
+    const auto tryByPath = [&](HANDLE file) {
+        const std::string path = FinalPathText(file);
+        for (const DWORD access : {DWORD{GENERIC_WRITE}, DWORD{GENERIC_READ}, DWORD{DELETE}}) {
+            const UniqueHandle other(CreateFileA(path.c_str(), access,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                 nullptr, OPEN_EXISTING, 0, nullptr));
+            refusedByPath.push_back(other.valid() ? "opened" : std::to_string(GetLastError()));
+        }
+    };
+    calls.copyFile = [&](LPCSTR from, HANDLE into) {
+        tryByPath(into);
+        return CopyFileInto(from, into);
+    };
+    calls.moveFileByHandle = [&](HANDLE file, LPCSTR to) {
+        tryByPath(file);
+        return MoveFileByHandle(file, to);
+    };
+
+    EXPECT_EQ(ReplaceFileSafely(source.c_str(), target.c_str(), calls), CopyOutcome::Copied);
+    EXPECT_EQ(ReadBytes(target).value_or(""), "corrected");
+    EXPECT_EQ(refusedByPath, std::vector<std::string>(6, std::to_string(ERROR_SHARING_VIOLATION)));
+    EXPECT_EQ(FileNamesIn(dir.Path()), (std::set<std::string>{"Forms.udf", "source.udf"}));
+}
+
+TEST(CopyInFolderTest, TheCopyMustLieDirectlyInTheHeldFolder) {
+    struct Case {
+        const wchar_t* file;
+        const wchar_t* folder;
+        bool inside;
+    };
+    for (const Case& c : {
+             Case{L"\\\\?\\C:\\Corvane\\UDF\\cvl-0000000A.tmp", L"\\\\?\\C:\\Corvane\\UDF", true},
+             Case{L"\\\\?\\c:\\corvane\\udf\\cvl-0000000A.tmp", L"\\\\?\\C:\\Corvane\\UDF", true},
+             // a mount point made of the emptied folder leads to another volume or folder
+             Case{L"\\\\?\\D:\\Elsewhere\\cvl-0000000A.tmp", L"\\\\?\\C:\\Corvane\\UDF", false},
+             Case{L"\\\\?\\C:\\Windows\\cvl-0000000A.tmp", L"\\\\?\\C:\\Corvane\\UDF", false},
+             Case{L"\\\\?\\C:\\Corvane\\UDF\\Sub\\cvl-0000000A.tmp", L"\\\\?\\C:\\Corvane\\UDF", false},
+             Case{L"\\\\?\\C:\\Corvane\\UDF2\\cvl-0000000A.tmp", L"\\\\?\\C:\\Corvane\\UDF", false},
+             Case{L"\\\\?\\C:\\Corvane\\UDFcvl-0000000A.tmp", L"\\\\?\\C:\\Corvane\\UDF", false},
+             Case{L"\\\\?\\C:\\Corvane\\UDF\\", L"\\\\?\\C:\\Corvane\\UDF", false},
+             Case{L"\\\\?\\C:\\Corvane\\UDF", L"\\\\?\\C:\\Corvane\\UDF", false},
+             Case{L"\\\\?\\UNC\\server\\share\\UDF\\cvl-0000000A.tmp", L"\\\\?\\UNC\\server\\share\\UDF",
+                  true},
+             // a final path that could not be had lies nowhere
+             Case{L"", L"\\\\?\\C:\\Corvane\\UDF", false},
+             Case{L"\\\\?\\C:\\Corvane\\UDF\\cvl-0000000A.tmp", L"", false},
+         }) {
+        EXPECT_EQ(LiesDirectlyIn(c.file, c.folder), c.inside)
+            << Utf8FromWide(c.file) << " in " << Utf8FromWide(c.folder);
+    }
+}
+
+// The copy's final path is asked just before each move: a copy whose folder now leads elsewhere
+// is neither moved nor scheduled, a target renamed aside gets its name back, and the copy is
+// deleted through its handle wherever it lies.
+struct ElsewhereCase {
+    const char* name;
+    bool running; // the installed file is a running program: renamed aside before the copy moves in
+    int checksOk; // how many looks at the copy's final path find it in its folder
+};
+
+std::ostream& operator<<(std::ostream& out, const ElsewhereCase& c) {
+    return out << c.name;
+}
+
+class CopyLeftFolderTest : public testing::TestWithParam<ElsewhereCase> {};
+
+TEST_P(CopyLeftFolderTest, NothingIsMovedOrScheduled) {
+    const ElsewhereCase& c = GetParam();
+    const TempDir dir("elsewhere");
+    const std::string source = dir.Path() + "source.exe";
+    const std::string target = dir.Path() + "Corvadmin.exe";
+    ASSERT_TRUE(WriteBytes(source, "corrected"));
+    ASSERT_TRUE(WriteBytes(target, "installed"));
+    ReplaceCalls calls;
+    int checks = 0;
+    calls.finalPath = [&](HANDLE file) {
+        return checks++ < c.checksOk ? FinalPathOf(file)
+                                     : std::wstring(L"\\\\?\\D:\\Elsewhere\\cvl-00000001.tmp");
+    };
+    int movesOfTheCopy = 0;
+    calls.moveFileByHandle = [&](HANDLE file, LPCSTR to) {
+        ++movesOfTheCopy;
+        if (c.running) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        return MoveFileByHandle(file, to);
+    };
+    int scheduled = 0;
+    calls.moveFileEx = [&](LPCSTR from, LPCSTR to, DWORD flags) {
+        if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) {
+            ++scheduled;
+            return TRUE;
+        }
+        return MoveFileExA(from, to, flags);
+    };
+
+    const ReplaceReport report = ReplaceFileReporting(source.c_str(), target.c_str(), calls);
+
+    EXPECT_EQ(report.outcome, CopyOutcome::Failed);
+    EXPECT_TRUE(report.copyLeftFolder);
+    EXPECT_EQ(movesOfTheCopy, c.checksOk) << "each move only after its look";
+    EXPECT_EQ(scheduled, 0);
+    EXPECT_EQ(ReadBytes(target).value_or("(absent)"), "installed");
+    EXPECT_EQ(FileNamesIn(dir.Path()), (std::set<std::string>{"Corvadmin.exe", "source.exe"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CopyLeftFolderTest,
+                         testing::Values(ElsewhereCase{"BeforeTheMoveOver", false, 0},
+                                         ElsewhereCase{"AfterTheTargetWasRenamedAside", true, 1}),
+                         [](const testing::TestParamInfo<ElsewhereCase>& param) { return param.param.name; });
 
 TEST(ReplaceFileSafelyTest, ReadOnlySourceIsCopied) {
     const TempDir dir("ro");

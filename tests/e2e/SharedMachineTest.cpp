@@ -267,7 +267,10 @@ TEST_P(HeldFileTest, ABriefHoldIsWaitedOutAndALongOneLeftForTheRestart) {
         const ULONGLONG heldFrom = GetTickCount64();
         bool triedWhileHeld = true;
         if (hold.brief) {
-            // Let go some 750 ms after the launcher first tried it (its temporary copy lies beside it).
+            // Let go some 875 ms after the launcher first tried it (its temporary copy lies beside it):
+            // between two of its tries, which fall every 250 ms. A hold let go just between the
+            // refused move over the file and the rename aside that follows it would have the file
+            // renamed aside, its old copy deleted at the restart, as for a running program.
             triedWhileHeld = WaitUntil(
                 [&] {
                     const std::set<std::string> names = FileNamesIn(installDir + "UDF\\");
@@ -275,7 +278,7 @@ TEST_P(HeldFileTest, ABriefHoldIsWaitedOutAndALongOneLeftForTheRestart) {
                                        [](const std::string& name) { return name.rfind("cvl-", 0) == 0; });
                 },
                 30000);
-            Sleep(750);
+            Sleep(875);
             held.reset();
         }
         // Held for a minute: the launcher must end long before, within the bound of its run.

@@ -19,31 +19,36 @@ TEST(RunReportTest, EachFileSaysWhatBecameOfIt) {
     const AnsiString target("C:\\Corvane\\UDF\\a.udf");
     const std::optional<DWORD> notHeld;
     using O = CopyOutcome;
-    for (const Case& c : {
-             Case{"replaced", ReplaceReport{O::Copied, false, false, 0}, false, notHeld,
-                  "\"C:\\Corvane\\UDF\\a.udf\": replaced"},
-             Case{"renamed aside", ReplaceReport{O::Copied, true, false, 32}, false, notHeld,
-                  "renamed aside"},
-             Case{"pending", ReplaceReport{O::Pending, false, false, 32}, false, notHeld, "error 32"},
-             Case{"failed", ReplaceReport{O::Failed, false, false, 112}, false, notHeld, "failed: error 112"},
-             Case{"target a link", ReplaceReport{O::Failed, false, true, 0}, false, notHeld, "is a link"},
-             Case{"folder a link", ReplaceReport{}, true, notHeld, "folder is a link"},
-             Case{"a folder in its place", ReplaceReport{O::Failed, false, false, 0, true}, false, notHeld,
-                  "a folder is where the file should be; it was left as it is"},
-             // Held open by another program when first tried: how long it was waited for, and how it ended.
-             Case{"held, then replaced", ReplaceReport{O::Copied, false, false, 32}, false, 750u,
-                  "\"C:\\Corvane\\UDF\\a.udf\": held open by another process; replaced after 750 ms"},
-             Case{"held, then renamed aside", ReplaceReport{O::Copied, true, false, 32}, false, 250u,
-                  "replaced after 250 ms; the installed file was in use and was renamed aside"},
-             Case{"held to the end", ReplaceReport{O::Pending, false, false, 32}, false, 2000u,
-                  "(error 32 ("},
-             Case{"held to the end", ReplaceReport{O::Pending, false, false, 32}, false, 2000u,
-                  "still held after 2000 ms: left for the restart"},
-             Case{"held, not schedulable", ReplaceReport{O::Failed, false, false, 5}, false, 2000u,
-                  "failed: error 5 ("},
-             Case{"held, not schedulable", ReplaceReport{O::Failed, false, false, 5}, false, 2000u,
-                  "(held open by another process for 2000 ms); the installed file is as it was"},
-         }) {
+    for (
+        const Case& c : {
+            Case{"replaced", ReplaceReport{O::Copied, false, false, 0}, false, notHeld,
+                 "\"C:\\Corvane\\UDF\\a.udf\": replaced"},
+            Case{"renamed aside", ReplaceReport{O::Copied, true, false, 32}, false, notHeld, "renamed aside"},
+            Case{"pending", ReplaceReport{O::Pending, false, false, 32}, false, notHeld, "error 32"},
+            Case{"failed", ReplaceReport{O::Failed, false, false, 112}, false, notHeld, "failed: error 112"},
+            Case{"target a link", ReplaceReport{O::Failed, false, true, 0}, false, notHeld, "is a link"},
+            Case{"folder a link", ReplaceReport{}, true, notHeld, "folder is a link"},
+            Case{"a folder in its place", ReplaceReport{O::Failed, false, false, 0, true}, false, notHeld,
+                 "a folder is where the file should be; it was left as it is"},
+            Case{
+                "its copy led elsewhere",
+                ReplaceReport{O::Failed, false, false, ERROR_BAD_PATHNAME, false, true}, false, notHeld,
+                "\"C:\\Corvane\\UDF\\a.udf\": failed: its temporary copy no longer lay in the installation's "
+                "folder when it was to be moved (a link or mount point was put in its way); nothing was "
+                "moved"},
+            // Held open by another program when first tried: how long it was waited for, and how it ended.
+            Case{"held, then replaced", ReplaceReport{O::Copied, false, false, 32}, false, 750u,
+                 "\"C:\\Corvane\\UDF\\a.udf\": held open by another process; replaced after 750 ms"},
+            Case{"held, then renamed aside", ReplaceReport{O::Copied, true, false, 32}, false, 250u,
+                 "replaced after 250 ms; the installed file was in use and was renamed aside"},
+            Case{"held to the end", ReplaceReport{O::Pending, false, false, 32}, false, 2000u, "(error 32 ("},
+            Case{"held to the end", ReplaceReport{O::Pending, false, false, 32}, false, 2000u,
+                 "still held after 2000 ms: left for the restart"},
+            Case{"held, not schedulable", ReplaceReport{O::Failed, false, false, 5}, false, 2000u,
+                 "failed: error 5 ("},
+            Case{"held, not schedulable", ReplaceReport{O::Failed, false, false, 5}, false, 2000u,
+                 "(held open by another process for 2000 ms); the installed file is as it was"},
+        }) {
         const std::string line = FileLine(FileReport{target, c.replace, c.folderRefused, c.heldMs});
         EXPECT_TRUE(Contains(line, c.says)) << c.name << ": " << line;
     }
