@@ -88,14 +88,20 @@ class Placement {
         }
     }
 
-    FileReport End(const WaitCalls& wait) {
+    // renames: those scheduled for the restart before this run's files were ended.
+    FileReport End(const WaitCalls& wait, const std::vector<ScheduledRename>& renames) {
         if (!replacement_) {
             return FileReport{target_, ReplaceReport{}, true, std::nullopt};
         }
         if (IsHeld()) {
             heldMs_ = static_cast<DWORD>(wait.now() - *heldSince_);
         }
-        return FileReport{target_, replacement_->End(), false, heldMs_};
+        FileReport report{target_, replacement_->End(), false, heldMs_};
+        // An older copy left for the restart would undo the file just replaced.
+        if (report.replace.outcome == CopyOutcome::Copied) {
+            report.waitingCopies = RemoveCopiesWaitingFor(target_, renames);
+        }
+        return report;
     }
 
   private:
@@ -140,8 +146,16 @@ void CopyTally::Add(CopyOutcome outcome) {
     }
 }
 
+CopyOutcome CountedOutcome(const FileReport& file) {
+    const bool olderCopyWaits =
+        std::any_of(file.waitingCopies.begin(), file.waitingCopies.end(),
+                    [](const WaitingCopy& copy) { return copy.error != ERROR_SUCCESS; });
+    return file.replace.outcome == CopyOutcome::Copied && olderCopyWaits ? CopyOutcome::Failed
+                                                                         : file.replace.outcome;
+}
+
 void CopyTally::Add(const FileReport& file) {
-    Add(file.replace.outcome);
+    Add(CountedOutcome(file));
     files.push_back(file);
 }
 
@@ -177,9 +191,10 @@ CopyTally PlacePatch(const PatchList& patch, const WaitCalls& wait) {
         placements.emplace_back(file, folders).Begin(wait);
     }
     WaitOutHeldFiles(placements, wait);
+    const std::vector<ScheduledRename> renames = ScheduledRenames(ReadPendingRenames());
     CopyTally tally;
     for (Placement& placement : placements) {
-        tally.Add(placement.End(wait));
+        tally.Add(placement.End(wait, renames));
     }
     return tally;
 }

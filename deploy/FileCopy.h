@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnsiString.h"
+#include "RestartRenames.h"
 #include "SafeReplace.h"
 
 #include <functional>
@@ -16,7 +17,14 @@ struct FileReport {
     // Held open by another program when it was first tried: how long it was waited for, until it was
     // replaced or left as the ladder ends for a held file.
     std::optional<DWORD> heldMs;
+    // Replaced at once: the copies an earlier run left to replace it at the restart, each removed or
+    // not.
+    std::vector<WaitingCopy> waitingCopies = {};
 };
+
+// How a file counts in the tally: a file replaced at once whose older copy still waits for the
+// restart is failed, since the restart would put that older file back.
+CopyOutcome CountedOutcome(const FileReport& file);
 
 // How the files of one patch step ended.
 struct CopyTally {
@@ -66,7 +74,8 @@ struct WaitCalls {
 // written into, and each of its files fails; the temporary files an interrupted earlier run left
 // in the others are deleted first. A failed file does not stop the others. Files held open by
 // another program are tried again as HeldFileWait.h says; only those still held then are
-// scheduled for the restart (or fail where that is refused). The tally lists the files in order.
+// scheduled for the restart (or fail where that is refused). A file replaced at once has the copies
+// that earlier runs left to replace it at the restart removed. The tally lists the files in order.
 CopyTally PlacePatch(const PatchList& patch, const WaitCalls& wait = WaitCalls());
 
 // The files of sourceDir that match mask, placed into targetDir (both with their trailing

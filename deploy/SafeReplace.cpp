@@ -2,7 +2,6 @@
 
 #include "Handles.h"
 #include "PathText.h"
-#include "SearchRec.h"
 #include "TargetFolder.h"
 
 namespace {
@@ -38,17 +37,6 @@ TargetFacts FactsAbout(const AnsiString& target, const ReplaceCalls& calls) {
     facts.isProtected = facts.exists && (attributes & protectingAttributes) != 0;
     facts.onNetworkShare = IsNetworkPath(target);
     return facts;
-}
-
-// "\??\C:\dir\file" or "!\??\C:\dir\file" as the plain path "C:\dir\file".
-AnsiString PlainPendingPath(AnsiString entry) {
-    if (entry.SubString(1, 1) == AnsiString("!")) {
-        entry.Delete(1, 1);
-    }
-    if (entry.SubString(1, 4) == AnsiString("\\??\\")) {
-        entry.Delete(1, 4);
-    }
-    return entry;
 }
 
 } // namespace
@@ -263,56 +251,4 @@ ReplaceReport ReplaceFileReporting(const AnsiString& source, const AnsiString& t
     Replacement replacement(source, target, folder.FinalPath(), calls);
     replacement.Begin();
     return replacement.End();
-}
-
-bool IsScheduledPath(const AnsiString& path, const std::vector<AnsiString>& pendingEntries) {
-    const AnsiString wanted = path.UpperCase();
-    for (const AnsiString& entry : pendingEntries) {
-        if (!entry.IsEmpty() && PlainPendingPath(entry).UpperCase() == wanted) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::vector<AnsiString> ReadPendingRenames() {
-    std::vector<AnsiString> entries;
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
-                      KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) {
-        return entries;
-    }
-    const UniqueKey key(opened);
-    DWORD size = 0;
-    if (RegQueryValueExA(key.get(), "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) !=
-            ERROR_SUCCESS ||
-        size == 0) {
-        return entries;
-    }
-    std::vector<char> data(size + 2, '\0');
-    if (RegQueryValueExA(key.get(), "PendingFileRenameOperations", nullptr, nullptr,
-                         reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS) {
-        return entries;
-    }
-    // A deletion's empty destination is an empty entry: the list ends only at the data's end.
-    for (size_t start = 0; start < size;) {
-        const std::string entry(data.data() + start);
-        entries.emplace_back(entry);
-        start += entry.size() + 1;
-    }
-    return entries;
-}
-
-void DeleteLeftoverTemporaries(const AnsiString& folder) {
-    const std::vector<AnsiString> pending = ReadPendingRenames();
-    TSearchRec entry;
-    for (bool found = entry.FindFirst(folder + temporaryPrefix + "*.tmp", 0x3F); found;
-         found = entry.FindNext()) {
-        const AnsiString path = folder + entry.Name;
-        if ((entry.Attr & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsTemporaryName(entry.Name) &&
-            !IsScheduledPath(path, pending)) {
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(path.c_str());
-        }
-    }
 }

@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 #include <windows.h>
 
 // The Windows calls a replacement makes: the real ones by default, stand-ins in tests. The
@@ -98,15 +97,3 @@ CopyOutcome ReplaceFileSafely(const AnsiString& source, const AnsiString& target
 // The same, telling how it went.
 ReplaceReport ReplaceFileReporting(const AnsiString& source, const AnsiString& target,
                                    const ReplaceCalls& calls = ReplaceCalls());
-
-// Whether path is named in the entries of PendingFileRenameOperations ("\??\C:\dir\file", a
-// destination with a leading "!"), without regard to case.
-bool IsScheduledPath(const AnsiString& path, const std::vector<AnsiString>& pendingEntries);
-
-// The entries of PendingFileRenameOperations; none when the value is missing.
-std::vector<AnsiString> ReadPendingRenames();
-
-// Deletes the temporary files an interrupted earlier run left in folder (with its trailing
-// backslash), except those that still wait to replace their target at the restart. Only names of
-// the exact temporary shape (TemporaryName.h) go: any other file is the product's.
-void DeleteLeftoverTemporaries(const AnsiString& folder);

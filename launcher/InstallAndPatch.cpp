@@ -26,6 +26,9 @@ CopyTally PlacePlannedPatch(const PatchPlan& plan, const RunLog& log) {
     const CopyTally tally = PlacePatch(plan.list);
     for (const FileReport& file : tally.files) {
         log.Write(FileLine(file));
+        for (const WaitingCopy& copy : file.waitingCopies) {
+            log.Write(WaitingCopyLine(file.target, copy));
+        }
     }
     return tally;
 }

@@ -249,6 +249,16 @@ std::string FileLine(const FileReport& file) {
     return target + ": failed: " + ErrorWords(replace.error) + held + "; the installed file is as it was";
 }
 
+std::string WaitingCopyLine(const AnsiString& target, const WaitingCopy& copy) {
+    const std::string waiting =
+        Quoted(target) + ": the copy an earlier run left to replace it at the restart, " + Quoted(copy.path);
+    if (copy.error == ERROR_SUCCESS) {
+        return waiting + ", was removed, so that the restart does not put that older file back";
+    }
+    return waiting + ", could not be removed (" + ErrorWords(copy.error) +
+           "): the restart would put that older file back; the file counts as failed";
+}
+
 std::string BoxLine(const std::wstring& text, bool shown) {
     return (shown ? "box shown: " : "box not shown (no visible desktop): ") + BoxTextOnOneLine(text);
 }

@@ -46,6 +46,9 @@ std::string CandidateLine(const InstallDirCandidate& candidate);
 std::string InstallationLine(const AnsiString& installDir);
 std::string SkippedStepLine(const AnsiString& folder);
 std::string FileLine(const FileReport& file);
+// A copy that an earlier run left to replace target at the restart, found when target was replaced
+// at once: removed, or why not.
+std::string WaitingCopyLine(const AnsiString& target, const WaitingCopy& copy);
 // A box's text on one line, and whether it could be shown.
 std::string BoxLine(const std::wstring& text, bool shown);
 // The run's last line: the exit code and what it means; said to be the installer's own when it is.

@@ -4,6 +4,7 @@
 #include "FileCopy.h"
 #include "Handles.h"
 #include "Printers.h"
+#include "RestartRenames.h"
 #include "SearchRec.h"
 #include "TargetFolder.h"
 #include "TestFiles.h"
@@ -713,16 +714,18 @@ TEST(TemporaryNameTest, NothingIsMadeBeyondTheAnsiCallsReach) {
 }
 
 TEST(ScheduledPathTest, ReadsBothFormsOfTheRegistryEntries) {
-    const std::vector<AnsiString> pending = {"\\??\\C:\\Corvane\\UDF\\cvl12.tmp",
-                                             "!\\??\\C:\\Corvane\\UDF\\Forms.udf",
-                                             "\\??\\C:\\Corvane\\bin\\cvl9.tmp", ""};
-    EXPECT_TRUE(IsScheduledPath("C:\\Corvane\\UDF\\cvl12.tmp", pending));
-    EXPECT_TRUE(IsScheduledPath("c:\\corvane\\udf\\CVL12.TMP", pending));
-    EXPECT_TRUE(IsScheduledPath("C:\\Corvane\\UDF\\Forms.udf", pending));
-    EXPECT_TRUE(IsScheduledPath("C:\\Corvane\\bin\\cvl9.tmp", pending));
-    EXPECT_FALSE(IsScheduledPath("C:\\Corvane\\UDF\\cvl13.tmp", pending));
-    EXPECT_FALSE(IsScheduledPath("", pending));
-    EXPECT_FALSE(IsScheduledPath("C:\\Corvane\\UDF\\cvl12.tmp", {}));
+    const std::vector<std::wstring> pending = {L"\\??\\C:\\Corvane\\UDF\\cvl12.tmp",
+                                               L"!\\??\\C:\\Corvane\\UDF\\Forms.udf",
+                                               L"\\??\\C:\\Corvane\\bin\\cvl9.tmp", L""};
+    EXPECT_TRUE(IsScheduledPath(L"C:\\Corvane\\UDF\\cvl12.tmp", pending));
+    EXPECT_TRUE(IsScheduledPath(L"c:\\corvane\\udf\\CVL12.TMP", pending));
+    EXPECT_TRUE(IsScheduledPath(L"C:\\Corvane\\UDF\\Forms.udf", pending));
+    EXPECT_TRUE(IsScheduledPath(L"C:\\Corvane\\bin\\cvl9.tmp", pending));
+    EXPECT_TRUE(IsScheduledPath(L"C:\\Corvane\\\\UDF\\cvl12.tmp", pending))
+        << "as the installation's entry spells it";
+    EXPECT_FALSE(IsScheduledPath(L"C:\\Corvane\\UDF\\cvl13.tmp", pending));
+    EXPECT_FALSE(IsScheduledPath(L"", pending));
+    EXPECT_FALSE(IsScheduledPath(L"C:\\Corvane\\UDF\\cvl12.tmp", {}));
 }
 
 // Only the launcher's own names go: a file of the old shape may as well be the product's.

@@ -7,6 +7,7 @@
 #include "LauncherRun.h"
 #include "PendingRenames.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -14,10 +15,13 @@ namespace {
 
 const std::string runningRoot = "C:\\corvane-restart\\running\\";
 const std::string heldRoot = "C:\\corvane-restart\\held\\";
+const std::string newerRoot = "C:\\corvane-restart\\newer\\";
+const std::string doubledRoot = "C:\\corvane-restart\\doubled\\";
 const std::string correctedProgram = "Corvadmin 2.0.1 (corrected)";
 const std::string installedForms = "Forms 2.0 (faulty)";
 const std::string correctedForms = "Forms 2.0.1 (corrected)";
 const std::string correctedReports = "Reports 2.0.1 (new in the patch)";
+const std::string newerForms = "Forms 2.0.2 (a newer patch)";
 const std::string installedCustom = "Custom forms of the customer";
 constexpr char stopEvent[] = "CorvaneKeepRunningStop";
 
@@ -142,6 +146,105 @@ TEST_F(Run, UdfFileHeldOpen) {
     EXPECT_EQ(ReadBytes(pending[0].from).value_or(""), correctedForms);
 }
 
+// The product already installed in installDir, Forms.udf as it was shipped; the distribution's
+// installer only registers it, under the folder the uninstall entry names.
+void InstallFaultyForms(const std::string& installDir) {
+    ASSERT_TRUE(MakeDirs(installDir + "UDF"));
+    ASSERT_TRUE(WriteBytes(installDir + "UDF\\Forms.udf", installedForms));
+}
+
+InstallerScript RegisteringInstaller(const std::string& installDir, const std::string& entryDir) {
+    InstallerScript script;
+    script.installDir = installDir;
+    script.uninstallString = "\"" + entryDir + "uninst.exe\" /x";
+    return script;
+}
+
+// Runs a distribution whose patch holds Forms.udf while another process holds the installed one
+// open without sharing.
+ProgramRun RunWhileFormsHeld(const std::string& installDir, const std::string& entryDir) {
+    const Distribution dist("Corvane Dist");
+    dist.AddInstaller(RegisteringInstaller(installDir, entryDir));
+    dist.AddFile("Patch\\UDF\\Forms.udf", correctedForms);
+    const std::string launcher = dist.AddLauncher();
+    const UniqueHandle held(CreateFileA((installDir + "UDF\\Forms.udf").c_str(), GENERIC_READ, 0, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+    EXPECT_TRUE(held.valid());
+    return RunProgram(launcher);
+}
+
+// Runs a later distribution, nothing held, whose patch holds the UDF files given.
+ProgramRun RunLaterPatch(const std::string& installDir, const std::string& entryDir,
+                         const std::vector<std::pair<std::string, std::string>>& udfFiles) {
+    const Distribution dist("Corvane Dist 2.0.2");
+    dist.AddInstaller(RegisteringInstaller(installDir, entryDir));
+    for (const auto& [name, bytes] : udfFiles) {
+        dist.AddFile("Patch\\UDF\\" + name, bytes);
+    }
+    return RunProgram(dist.AddLauncher());
+}
+
+bool LogHasLineWith(const std::vector<std::string>& parts) {
+    const std::string log = ReadBytes(LauncherLogPath()).value_or("");
+    for (size_t start = 0; start < log.size();) {
+        const size_t end = std::min(log.find('\n', start), log.size());
+        const std::string line = log.substr(start, end - start);
+        if (std::all_of(parts.begin(), parts.end(),
+                        [&](const std::string& part) { return line.find(part) != std::string::npos; })) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// A first run leaves Forms.udf for the restart; a later run with a newer patch, nothing held,
+// replaces it at once. The copy the first run left must not put its older file back at the restart.
+TEST_F(Run, LaterRunReplacesAFileLeftForTheRestart) {
+    RemoveTree(newerRoot);
+    const std::string installDir = newerRoot + "Corvane\\";
+    InstallFaultyForms(installDir);
+
+    EXPECT_EQ(RunWhileFormsHeld(installDir, installDir).exitCode, 3010u);
+    const std::vector<PendingRename> pending = PendingIn(newerRoot);
+    ASSERT_EQ(pending.size(), 1u);
+    ASSERT_TRUE(Exists(pending[0].from)) << pending[0].from;
+
+    const ProgramRun later = RunLaterPatch(installDir, installDir, {{"Forms.udf", newerForms}});
+
+    EXPECT_EQ(later.exitCode, 0u);
+    EXPECT_TRUE(later.boxes.empty());
+    EXPECT_EQ(ReadBytes(installDir + "UDF\\Forms.udf").value_or(""), newerForms);
+    EXPECT_FALSE(Exists(pending[0].from)) << "the copy that waited for the restart is gone";
+    EXPECT_TRUE(
+        LogHasLineWith({"\"" + installDir + "UDF\\Forms.udf\"", "\"" + pending[0].from + "\"", "removed"}))
+        << "the log names the file and the copy removed";
+    EXPECT_EQ(FileNamesIn(installDir + "UDF\\"), std::set<std::string>{"Forms.udf"});
+}
+
+// The uninstall entry names the installation with a doubled backslash; Windows keeps the scheduled
+// rename in its own normal form. A later run that does not replace Forms.udf keeps the copy waiting
+// for it while it clears the leftovers of its folder.
+TEST_F(Run, LaterRunKeepsACopyLeftForTheRestartUnderAnotherSpelling) {
+    RemoveTree(doubledRoot);
+    const std::string installDir = doubledRoot + "Corvane\\";
+    const std::string entryDir = doubledRoot + "Corvane\\\\";
+    InstallFaultyForms(installDir);
+
+    EXPECT_EQ(RunWhileFormsHeld(installDir, entryDir).exitCode, 3010u);
+    const std::vector<PendingRename> pending = PendingIn(doubledRoot);
+    ASSERT_EQ(pending.size(), 1u);
+    ASSERT_TRUE(Exists(pending[0].from)) << pending[0].from;
+
+    const ProgramRun later = RunLaterPatch(installDir, entryDir, {{"Reports.udf", correctedReports}});
+
+    EXPECT_EQ(later.exitCode, 0u);
+    EXPECT_TRUE(later.boxes.empty());
+    EXPECT_EQ(ReadBytes(pending[0].from).value_or("(absent)"), correctedForms)
+        << "the copy waiting for the restart is kept";
+    EXPECT_EQ(ReadBytes(installDir + "UDF\\Reports.udf").value_or(""), correctedReports);
+}
+
 // ---- after wineboot -r ------------------------------------------------------------------------
 
 class AfterRestart : public UninstallEntryTest {
@@ -168,6 +271,25 @@ TEST_F(AfterRestart, UdfFileHeldOpen) {
               (std::set<std::string>{"Custom.udf", "Forms.udf", "Reports.udf"}))
         << "nothing is left over";
     RemoveTree(heldRoot);
+}
+
+// The rename whose copy was removed does nothing; those scheduled after it (the next case's, which
+// "Run" makes later) are carried out all the same.
+TEST_F(AfterRestart, LaterRunReplacesAFileLeftForTheRestart) {
+    const std::string installDir = newerRoot + "Corvane\\";
+    EXPECT_EQ(ReadBytes(installDir + "UDF\\Forms.udf").value_or("(absent)"), newerForms);
+    EXPECT_EQ(FileNamesIn(installDir + "UDF\\"), std::set<std::string>{"Forms.udf"})
+        << "nothing is left over";
+    RemoveTree(newerRoot);
+}
+
+TEST_F(AfterRestart, LaterRunKeepsACopyLeftForTheRestartUnderAnotherSpelling) {
+    const std::string installDir = doubledRoot + "Corvane\\";
+    EXPECT_EQ(ReadBytes(installDir + "UDF\\Forms.udf").value_or("(absent)"), correctedForms);
+    EXPECT_EQ(ReadBytes(installDir + "UDF\\Reports.udf").value_or("(absent)"), correctedReports);
+    EXPECT_EQ(FileNamesIn(installDir + "UDF\\"), (std::set<std::string>{"Forms.udf", "Reports.udf"}))
+        << "nothing is left over";
+    RemoveTree(doubledRoot);
 }
 
 } // namespace

@@ -56,6 +56,22 @@ TEST(RunReportTest, EachFileSaysWhatBecameOfIt) {
     EXPECT_EQ(ErrorWords(2).rfind("error 2 (", 0), 0u) << ErrorWords(2);
 }
 
+// A file replaced at once, and the copy an earlier run left to put an older one in its place at the
+// restart.
+TEST(RunReportTest, CopyWaitingForTheRestartNamesFileCopyAndOutcome) {
+    const AnsiString target("C:\\Corvane\\UDF\\a.udf");
+    const std::wstring copy = L"C:\\Corvane\\UDF\\cvl-0000000A.tmp";
+    EXPECT_EQ(WaitingCopyLine(target, WaitingCopy{copy, ERROR_SUCCESS}),
+              "\"C:\\Corvane\\UDF\\a.udf\": the copy an earlier run left to replace it at the restart, "
+              "\"C:\\Corvane\\UDF\\cvl-0000000A.tmp\", was removed, so that the restart does not put that "
+              "older file back");
+    const std::string kept = WaitingCopyLine(target, WaitingCopy{copy, ERROR_SHARING_VIOLATION});
+    for (const char* part : {"\"C:\\Corvane\\UDF\\a.udf\": ", "\"C:\\Corvane\\UDF\\cvl-0000000A.tmp\"",
+                             "could not be removed (error 32 (", "the file counts as failed"}) {
+        EXPECT_TRUE(Contains(kept, part)) << part << " in: " << kept;
+    }
+}
+
 TEST(RunReportTest, LastLineSaysWhoseCodeItIs) {
     EXPECT_TRUE(Contains(ExitLine(1, 1u), "the installer's own exit code"));
     EXPECT_TRUE(Contains(ExitLine(1, std::nullopt), "SETUP.EXE could not be started"));
@@ -168,6 +184,8 @@ TEST(RunReportTest, ValuesFromOutsideCannotBreakTheirLine) {
                   FileLine(
                       FileReport{ansi, ReplaceReport{CopyOutcome::Pending, false, false, 32}, false, 2000}),
                   1},
+             Case{"copy waiting for the restart removed", WaitingCopyLine(ansi, WaitingCopy{wide, 0}), 2},
+             Case{"copy waiting for the restart kept", WaitingCopyLine(ansi, WaitingCopy{wide, 32}), 2},
              Case{"box", BoxLine(L"headline\r\n" + wide, false), 1},
          }) {
         EXPECT_EQ(c.line.find_first_of("\r\n\x1b"), std::string::npos) << c.name << ": " << c.line;
