@@ -46,6 +46,9 @@ std::string CandidateLine(const InstallDirCandidate& candidate);
 std::string InstallationLine(const AnsiString& installDir);
 std::string SkippedStepLine(const AnsiString& folder);
 std::string FileLine(const FileReport& file);
+// An entry of Patch\UDF that was not copied because its name is no plain file name in the ANSI
+// code page: its path as Windows lists it, and why.
+std::string RefusedEntryLine(const RefusedEntry& entry);
 // A box's text on one line, and whether it could be shown.
 std::string BoxLine(const std::wstring& text, bool shown);
 // The run's last line: the exit code and what it means; said to be the installer's own when it is.
