@@ -3,6 +3,7 @@
 #include "HeldFileWait.h"
 #include "SearchRec.h"
 #include "TargetFolder.h"
+#include "WideText.h"
 
 #include <algorithm>
 
@@ -130,6 +131,21 @@ void WaitOutHeldFiles(std::vector<Placement>& placements, const WaitCalls& wait)
     }
 }
 
+// Files only: a folder of the patch is never copied, and "." and ".." are folders.
+void AddListedEntry(ListedFiles& listed, const std::wstring& folder, const WIN32_FIND_DATAW& entry,
+                    UINT codePage) {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return;
+    }
+    const std::wstring name = entry.cFileName;
+    const AnsiFileName ansi = AnsiFileNameOf(name, codePage);
+    if (ansi.verdict == FileNameVerdict::Plain) {
+        listed.names.push_back(ansi.name);
+    } else {
+        listed.refused.push_back(RefusedEntry{folder + name, ansi.verdict});
+    }
+}
+
 } // namespace
 
 void CopyTally::Add(CopyOutcome outcome) {
@@ -181,6 +197,17 @@ std::vector<AnsiString> CopiedFileNames(const AnsiString& folder, const AnsiStri
         }
     }
     return names;
+}
+
+ListedFiles ListFilesByExactName(const AnsiString& folder, const AnsiString& mask, UINT codePage) {
+    ListedFiles listed;
+    const std::wstring wideFolder = WideFromAnsi(folder);
+    WIN32_FIND_DATAW entry{};
+    const UniqueFindHandle search(FindFirstFileW((wideFolder + WideFromAnsi(mask)).c_str(), &entry));
+    for (bool found = search.valid(); found; found = FindNextFileW(search.get(), &entry) != FALSE) {
+        AddListedEntry(listed, wideFolder, entry, codePage);
+    }
+    return listed;
 }
 
 CopyTally PlacePatch(const PatchList& patch, const WaitCalls& wait) {

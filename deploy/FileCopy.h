@@ -1,11 +1,13 @@
 #pragma once
 
 #include "AnsiString.h"
+#include "PlainFileName.h"
 #include "RestartRenames.h"
 #include "SafeReplace.h"
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 #include <windows.h>
 
@@ -45,6 +47,25 @@ bool IsCopiedEntry(const AnsiString& name, DWORD attributes);
 // The names of the entries of folder (with its trailing backslash) that match mask and that the
 // patch copies, in the order the system lists them. Not recursive; none for a missing folder.
 std::vector<AnsiString> CopiedFileNames(const AnsiString& folder, const AnsiString& mask);
+
+// An entry of a folder that the patch does not copy: its path as Windows lists it, and why its
+// name is no plain file name in the code page of the ANSI calls.
+struct RefusedEntry {
+    std::wstring path;
+    FileNameVerdict reason;
+};
+
+// The files of a folder that the patch copies, by the names the ANSI calls open them by, and the
+// entries refused for their names.
+struct ListedFiles {
+    std::vector<AnsiString> names;
+    std::vector<RefusedEntry> refused;
+};
+
+// The files (no folders) of folder (with its trailing backslash) that match mask, listed by the
+// Unicode calls and each named in codePage exactly, or refused as AnsiFileNameOf decides. In the
+// order the system lists them; not recursive; none for a missing folder.
+ListedFiles ListFilesByExactName(const AnsiString& folder, const AnsiString& mask, UINT codePage);
 
 // One file of the patch: where its bytes come from, the installation's folder (with its trailing
 // backslash) and the name it takes there, and the calls that write it: their copyFile reads the

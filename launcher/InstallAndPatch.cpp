@@ -18,18 +18,24 @@
 
 namespace {
 
-// Places the patch; every folder it leaves out and every file with what became of it go to the log.
+// Places the patch; every folder it leaves out, every entry it refuses for its name and every file
+// with what became of it go to the log. A refused entry counts as a failed file: the patch was not
+// applied as shipped.
 CopyTally PlacePlannedPatch(const PatchPlan& plan, const RunLog& log) {
     for (const AnsiString& folder : plan.missingFolders) {
         log.Write(SkippedStepLine(folder));
     }
-    const CopyTally tally = PlacePatch(plan.list);
+    for (const RefusedEntry& entry : plan.refusedEntries) {
+        log.Write(RefusedEntryLine(entry));
+    }
+    CopyTally tally = PlacePatch(plan.list);
     for (const FileReport& file : tally.files) {
         log.Write(FileLine(file));
         for (const WaitingCopy& copy : file.waitingCopies) {
             log.Write(WaitingCopyLine(file.target, copy));
         }
     }
+    tally.failed += static_cast<int>(plan.refusedEntries.size());
     return tally;
 }
 

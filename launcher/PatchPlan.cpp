@@ -4,6 +4,8 @@
 #include "VerifiedCopy.h"
 #include "WideText.h"
 
+#include <utility>
+
 namespace {
 
 const char programFileName[] = "Corvadmin.exe";
@@ -40,9 +42,11 @@ PatchPlan PlanFromFolder(const AnsiString& exeDir, const AnsiString& installDir)
     const AnsiString udf = UdfFolder(installDir);
     if (TakesFolder(plan, udf, udf)) {
         const AnsiString source = exeDir + "Patch\\UDF\\";
-        for (const AnsiString& name : CopiedFileNames(source, "*.*")) {
+        ListedFiles listed = ListFilesByExactName(source, "*.*", GetACP());
+        for (const AnsiString& name : listed.names) {
             plan.list.files.push_back(PatchFile{source + name, udf, name, ReplaceCalls()});
         }
+        plan.refusedEntries = std::move(listed.refused);
     }
     return plan;
 }

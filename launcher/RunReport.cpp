@@ -259,6 +259,23 @@ std::string WaitingCopyLine(const AnsiString& target, const WaitingCopy& copy) {
            "): the restart would put that older file back; the file counts as failed";
 }
 
+std::string RefusedEntryLine(const RefusedEntry& entry) {
+    const std::string refused = Quoted(entry.path) + ": not copied: its name ";
+    switch (entry.reason) {
+    case FileNameVerdict::NotInCodePage:
+        return refused + "holds a letter that the ANSI code page (" + std::to_string(GetACP()) +
+               ") cannot write as itself; the ANSI calls would read a look-alike, which could name "
+               "another file or a path outside the folder";
+    case FileNameVerdict::HasSeparator:
+        return refused + "holds \"\\\", \"/\" or \":\", which would make it a path or a stream";
+    case FileNameVerdict::DotName:
+        return refused + "names the folder itself or the one above";
+    case FileNameVerdict::Plain:
+        break;
+    }
+    return refused + "is not a plain file name";
+}
+
 std::string BoxLine(const std::wstring& text, bool shown) {
     return (shown ? "box shown: " : "box not shown (no visible desktop): ") + BoxTextOnOneLine(text);
 }

@@ -49,6 +49,9 @@ std::string FileLine(const FileReport& file);
 // A copy that an earlier run left to replace target at the restart, found when target was replaced
 // at once: removed, or why not.
 std::string WaitingCopyLine(const AnsiString& target, const WaitingCopy& copy);
+// An entry of Patch\UDF that was not copied because its name is no plain file name in the ANSI
+// code page: its path as Windows lists it, and why.
+std::string RefusedEntryLine(const RefusedEntry& entry);
 // A box's text on one line, and whether it could be shown.
 std::string BoxLine(const std::wstring& text, bool shown);
 // The run's last line: the exit code and what it means; said to be the installer's own when it is.

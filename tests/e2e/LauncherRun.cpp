@@ -80,6 +80,34 @@ std::string OldLauncherLogPath() {
     return log.substr(0, log.size() - 4) + ".old.log";
 }
 
+std::string Utf8(const std::wstring& wide) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr,
+                        nullptr);
+    return utf8;
+}
+
+bool StartsWithTimeStamp(const std::string& line) {
+    const std::string stamp = line.substr(0, 24);
+    return stamp.size() == 24 && stamp[4] == '-' && stamp[10] == ' ' && stamp[13] == ':' &&
+           stamp[19] == '.' && stamp[23] == ' ';
+}
+
+std::vector<std::string> LinesOf(const std::string& log) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = log.find("\r\n"); end != std::string::npos; end = log.find("\r\n", start)) {
+        lines.push_back(log.substr(start, end - start));
+        start = end + 2;
+    }
+    if (start < log.size()) {
+        lines.push_back(log.substr(start));
+    }
+    return lines;
+}
+
 ProgramRun RunProgram(const std::string& exePath, const std::string& arguments, const std::string& workingDir,
                       DWORD limitMs) {
     std::string commandLine = "\"" + exePath + "\"" + (arguments.empty() ? "" : " " + arguments);

@@ -64,6 +64,13 @@ ProgramRun RunCommandLine(const std::wstring& commandLine, const std::string& wo
 std::string LauncherLogPath();
 std::string OldLauncherLogPath();
 
+// Reading the log: text in its encoding (UTF-8); whether a line starts with the local date and time
+// that the log puts before each line's text ("2026-01-01 10:00:00.000 "); the log's lines, each
+// without the CR LF that ends it (what follows the last CR LF, if anything, is a line of its own).
+std::string Utf8(const std::wstring& wide);
+bool StartsWithTimeStamp(const std::string& line);
+std::vector<std::string> LinesOf(const std::string& log);
+
 // The same for a program whose path only Unicode can write, started by that path, as the shell would.
 ProgramRun RunProgram(const std::wstring& exePath);
 

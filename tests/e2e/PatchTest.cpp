@@ -5,6 +5,7 @@
 #include "LauncherRun.h"
 #include "PendingRenames.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -223,5 +224,71 @@ std::vector<PatchScenario> Scenarios() {
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, PatchTest, testing::ValuesIn(Scenarios()),
                          [](const testing::TestParamInfo<PatchScenario>& param) { return param.param.name; });
+
+// An entry of Patch\UDF named "..＼..＼Windows＼bestfit.udf" with the full-width reverse solidus
+// (U+FF3C): the ANSI listing reads it through the code page's best-fit table as
+// "..\..\Windows\bestfit.udf", a path two folders above the installation's UDF folder. The
+// installation is X\Corvane\, so that the path leads to X\Windows\, and the distribution holds a
+// Windows\bestfit.udf that such a path would copy from.
+class UdfEntryNameTest : public NoPendingRenamesTest {
+  protected:
+    void SetUp() override {
+        NoPendingRenamesTest::SetUp();
+        DeleteFileA(LauncherLogPath().c_str());
+    }
+    // The ANSI calls that clear the distribution would read this name as the path above.
+    void TearDown() override {
+        DeleteFileW(plantedEntry.c_str());
+        NoPendingRenamesTest::TearDown();
+    }
+
+    // A file made through the Unicode calls, under a name the ANSI code page may lack.
+    static bool WriteWide(const std::wstring& path, const std::string& bytes) {
+        const UniqueHandle file(
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        return file.valid() &&
+               WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+               written == bytes.size();
+    }
+
+    const Distribution dist{"Corvane Dist"};
+    const TempDir installation{"X"};
+    const std::string installDir = installation.Path() + "Corvane\\";
+    const std::string windowsDir = installation.Path() + "Windows\\";
+    const std::wstring fullWidthSolidus = std::wstring(1, static_cast<wchar_t>(0xFF3C));
+    const std::wstring plantedEntry = dist.DirW() + L"Patch\\UDF\\.." + fullWidthSolidus + L".." +
+                                      fullWidthSolidus + L"Windows" + fullWidthSolidus + L"bestfit.udf";
+};
+
+TEST_F(UdfEntryNameTest, NameThatTheCodePageMakesAPathIsNotCopiedAndFailsTheRun) {
+    dist.AddFile("payload\\UDF\\Forms.udf", installedForms);
+    dist.AddFile("Patch\\UDF\\Forms.udf", correctedForms);
+    dist.AddFile("Windows\\bestfit.udf", "planted beside the patch");
+    ASSERT_TRUE(WriteWide(plantedEntry, "planted in the patch")) << "error " << GetLastError();
+    ASSERT_TRUE(MakeDirs(windowsDir));
+    dist.AddInstaller(ProductInstaller(installDir));
+
+    const ProgramRun run = RunProgram(dist.AddLauncher());
+
+    EXPECT_EQ(run.exitCode, 3u) << "a refused entry counts as a failed file";
+    EXPECT_TRUE(run.boxes.empty()) << "the patch shows nothing";
+    EXPECT_EQ(ReadBytes(installDir + "UDF\\Forms.udf").value_or("(absent)"), correctedForms)
+        << "the other files of the patch are still placed";
+    EXPECT_TRUE(FileNamesIn(windowsDir).empty()) << "nothing, not even a temporary file, was written there";
+
+    const std::string log = ReadBytes(LauncherLogPath()).value_or("");
+    const std::vector<std::string> lines = LinesOf(log);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(StartsWithTimeStamp(line)) << line;
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    }
+    const std::string refused = "\"" + Utf8(plantedEntry) + "\": not copied: ";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.find(refused) != std::string::npos; }),
+              1)
+        << log;
+}
 
 } // namespace

@@ -11,15 +11,6 @@
 
 namespace {
 
-std::string Utf8(const std::wstring& wide) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length, nullptr,
-                        nullptr);
-    return utf8;
-}
-
 std::wstring Wide(const std::string& ansi) {
     const int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(length), L'\0');
@@ -34,28 +25,6 @@ bool IsValidUtf8(const std::string& bytes) {
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-// "2026-01-01 10:00:00.000 ": the local date and time that the log puts before each line's text.
-bool StartsWithTimeStamp(const std::string& line) {
-    const std::string stamp = line.substr(0, 24);
-    return stamp.size() == 24 && stamp[4] == '-' && stamp[10] == ' ' && stamp[13] == ':' &&
-           stamp[19] == '.' && stamp[23] == ' ';
-}
-
-// The log's lines, each without the CR LF that ends it; what follows the last CR LF, if anything,
-// is a line of its own.
-std::vector<std::string> LinesOf(const std::string& log) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end = log.find("\r\n"); end != std::string::npos; end = log.find("\r\n", start)) {
-        lines.push_back(log.substr(start, end - start));
-        start = end + 2;
-    }
-    if (start < log.size()) {
-        lines.push_back(log.substr(start));
-    }
-    return lines;
 }
 
 // "/D=C:\Програми\Корване": letters that code page 1252 lacks.

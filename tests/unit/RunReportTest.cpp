@@ -72,6 +72,28 @@ TEST(RunReportTest, CopyWaitingForTheRestartNamesFileCopyAndOutcome) {
     }
 }
 
+// An entry of Patch\UDF refused for its name: the name as Windows lists it, not its ANSI
+// look-alike, and why it was not copied.
+TEST(RunReportTest, RefusedEntriesSayWhyTheyWereNotCopied) {
+    const std::wstring path = L"D:\\Patch\\UDF\\..\xFF3C..\xFF3CWindows\xFF3Csystem.udf";
+    const std::string written =
+        "\"D:\\Patch\\UDF\\..\xEF\xBC\xBC..\xEF\xBC\xBCWindows\xEF\xBC\xBCsystem.udf\": "
+        "not copied: its name ";
+    struct Case {
+        FileNameVerdict reason;
+        const char* says;
+    };
+    for (const Case& c : {
+             Case{FileNameVerdict::NotInCodePage, "cannot write as itself"},
+             Case{FileNameVerdict::HasSeparator, "holds \"\\\", \"/\" or \":\""},
+             Case{FileNameVerdict::DotName, "names the folder itself or the one above"},
+         }) {
+        const std::string line = RefusedEntryLine(RefusedEntry{path, c.reason});
+        EXPECT_EQ(line.rfind(written, 0), 0u) << line;
+        EXPECT_TRUE(Contains(line, c.says)) << line;
+    }
+}
+
 TEST(RunReportTest, LastLineSaysWhoseCodeItIs) {
     EXPECT_TRUE(Contains(ExitLine(1, 1u), "the installer's own exit code"));
     EXPECT_TRUE(Contains(ExitLine(1, std::nullopt), "SETUP.EXE could not be started"));
@@ -186,6 +208,7 @@ TEST(RunReportTest, ValuesFromOutsideCannotBreakTheirLine) {
                   1},
              Case{"copy waiting for the restart removed", WaitingCopyLine(ansi, WaitingCopy{wide, 0}), 2},
              Case{"copy waiting for the restart kept", WaitingCopyLine(ansi, WaitingCopy{wide, 32}), 2},
+             Case{"refused entry", RefusedEntryLine(RefusedEntry{wide, FileNameVerdict::HasSeparator}), 1},
              Case{"box", BoxLine(L"headline\r\n" + wide, false), 1},
          }) {
         EXPECT_EQ(c.line.find_first_of("\r\n\x1b"), std::string::npos) << c.name << ": " << c.line;
