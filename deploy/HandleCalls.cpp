@@ -3,24 +3,13 @@
 #include "Handles.h"
 #include "WideText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr DWORD copyChunk = 1 << 20;
-
-bool WriteAll(HANDLE file, const char* data, DWORD size) {
-    while (size > 0) {
-        DWORD written = 0;
-        if (!WriteFile(file, data, size, &written, nullptr) || written == 0) {
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
 
 BOOL FailWith(DWORD error) {
     SetLastError(error);
@@ -35,16 +24,34 @@ bool EqualIgnoringCase(const std::wstring& left, const std::wstring& right) {
 
 } // namespace
 
+DWORD CopyBufferSizeFor(unsigned long long fileSize) {
+    return static_cast<DWORD>(std::max(1ull, std::min(fileSize, static_cast<unsigned long long>(copyChunk))));
+}
+
+bool WriteAll(HANDLE file, const char* data, DWORD size) {
+    while (size > 0) {
+        DWORD written = 0;
+        if (!WriteFile(file, data, size, &written, nullptr) || written == 0) {
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
 BOOL WINAPI CopyFileInto(LPCSTR source, HANDLE into) {
     const UniqueHandle from(CreateFileA(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!from.valid()) {
         return FALSE;
     }
-    std::vector<char> buffer(copyChunk);
+    LARGE_INTEGER size{};
+    const DWORD bufferSize = CopyBufferSizeFor(GetFileSizeEx(from.get(), &size) ? size.QuadPart : copyChunk);
+    std::vector<char> buffer(bufferSize);
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(from.get(), buffer.data(), copyChunk, &read, nullptr)) {
+        if (!ReadFile(from.get(), buffer.data(), bufferSize, &read, nullptr)) {
             return FALSE;
         }
         if (read == 0) {

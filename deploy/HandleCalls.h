@@ -10,6 +10,14 @@
 // installation that a standard user may write into could be emptied and made a mount point
 // between two steps, and a second look-up would then follow it elsewhere.
 
+// The size of a buffer that reads a file of fileSize bytes in pieces: no larger than the file (a
+// patch is mostly small files, and clearing a large buffer for each would cost more than reading
+// them), at most 1 MiB.
+DWORD CopyBufferSizeFor(unsigned long long fileSize);
+
+// Writes size bytes of data to file, however many calls that takes; false with the system's error.
+bool WriteAll(HANDLE file, const char* data, DWORD size);
+
 // Writes the bytes of the file at source into the open file into, from its start, and gives it the
 // time the source was last written, as CopyFileA does.
 BOOL WINAPI CopyFileInto(LPCSTR source, HANDLE into);

@@ -1,13 +1,11 @@
 #include "CheckedFile.h"
 
+#include "HandleCalls.h"
 #include "WideText.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace {
-
-constexpr DWORD pieceSize = 1u << 20;
 
 DWORD ErrorOrFailure() {
     const DWORD error = GetLastError();
@@ -20,12 +18,6 @@ bool RewindTo(HANDLE file, long long offset) {
     return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) != FALSE;
 }
 
-// A buffer no larger than the file: a patch is mostly small files, and clearing a large buffer for
-// each of them would cost more than reading them.
-DWORD BufferSizeFor(unsigned long long fileSize) {
-    return static_cast<DWORD>(std::max(1ull, std::min(fileSize, static_cast<unsigned long long>(pieceSize))));
-}
-
 // Reads file (of the size expected) from its start to its end, handing each piece to take; the
 // system's error when a read fails, ERROR_SUCCESS at the end of the file.
 template <typename Take>
@@ -33,7 +25,7 @@ DWORD ReadWhole(HANDLE file, unsigned long long expectedSize, Take take) {
     if (!RewindTo(file, 0)) {
         return ErrorOrFailure();
     }
-    const DWORD bufferSize = BufferSizeFor(expectedSize);
+    const DWORD bufferSize = CopyBufferSizeFor(expectedSize);
     std::vector<char> buffer(bufferSize);
     for (;;) {
         DWORD read = 0;
@@ -47,18 +39,6 @@ DWORD ReadWhole(HANDLE file, unsigned long long expectedSize, Take take) {
             return error;
         }
     }
-}
-
-bool WriteAll(HANDLE file, const char* data, DWORD size) {
-    while (size > 0) {
-        DWORD written = 0;
-        if (!WriteFile(file, data, size, &written, nullptr) || written == 0) {
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
 }
 
 } // namespace
