@@ -83,9 +83,33 @@ BOOL WINAPI MoveFileByHandle(HANDLE file, LPCSTR newName) {
 }
 
 BOOL WINAPI DeleteFileByHandle(HANDLE file) {
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
+        return FALSE;
+    }
+    const DWORD attributes = basic.FileAttributes;
+    // Zero times in FILE_BASIC_INFO leave the file's times as they are.
+    FILE_BASIC_INFO cleared{};
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        const DWORD rest = attributes & ~FILE_ATTRIBUTE_READONLY;
+        cleared.FileAttributes = rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL;
+        if (!SetFileInformationByHandle(file, FileBasicInfo, &cleared, sizeof cleared)) {
+            return FALSE;
+        }
+    }
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
-    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    if (SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) {
+        return TRUE;
+    }
+    const DWORD error = GetLastError();
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        FILE_BASIC_INFO restored{};
+        restored.FileAttributes = attributes;
+        SetFileInformationByHandle(file, FileBasicInfo, &restored, sizeof restored);
+    }
+    SetLastError(error);
+    return FALSE;
 }
 
 std::wstring FinalPathOf(HANDLE file) {

@@ -26,7 +26,9 @@ BOOL WINAPI CopyFileInto(LPCSTR source, HANDLE into);
 // carry DELETE access. Refusals come as MoveFileExA gives them (5 or 32).
 BOOL WINAPI MoveFileByHandle(HANDLE file, LPCSTR newName);
 
-// Deletes the open file once its last handle is closed; the handle must carry DELETE access.
+// Deletes the open file once its last handle is closed; the handle must carry DELETE access and
+// FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES. Read-only refuses a deletion as it refuses the rename
+// at a restart: it is cleared through the handle first, and put back when the deletion fails.
 BOOL WINAPI DeleteFileByHandle(HANDLE file);
 
 // The path the system gives for an open file or folder, with no link left in it ("\\?\C:\dir\file");

@@ -1,5 +1,6 @@
 #include "RestartRenames.h"
 
+#include "HandleCalls.h"
 #include "Handles.h"
 #include "SearchRec.h"
 #include "TemporaryName.h"
@@ -86,19 +87,6 @@ DWORD LastError() {
     return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
 }
 
-// Read-only refuses the deletion, as it would refuse the rename at the restart: a copy of a
-// read-only patch file is read-only.
-DWORD ClearReadOnly(HANDLE file, DWORD attributes) {
-    if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) {
-        return ERROR_SUCCESS;
-    }
-    FILE_BASIC_INFO basic{}; // zero times are left as they are
-    const DWORD cleared = attributes & ~FILE_ATTRIBUTE_READONLY;
-    basic.FileAttributes = cleared != 0 ? cleared : FILE_ATTRIBUTE_NORMAL;
-    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) ? ERROR_SUCCESS
-                                                                                 : LastError();
-}
-
 // The name is opened without following a link, and what was opened is what is deleted: a link put
 // in the copy's place goes itself, and nothing it points to is touched. A folder is not opened.
 DWORD DeleteThroughHandle(const std::wstring& path) {
@@ -108,23 +96,7 @@ DWORD DeleteThroughHandle(const std::wstring& path) {
     if (!file.valid()) {
         return LastError();
     }
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file.get(), &information)) {
-        return LastError();
-    }
-    if (const DWORD error = ClearReadOnly(file.get(), information.dwFileAttributes); error != ERROR_SUCCESS) {
-        return error;
-    }
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition)) {
-        const DWORD error = LastError();
-        FILE_BASIC_INFO basic{};
-        basic.FileAttributes = information.dwFileAttributes;
-        SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic);
-        return error;
-    }
-    return ERROR_SUCCESS;
+    return DeleteFileByHandle(file.get()) ? ERROR_SUCCESS : LastError();
 }
 
 } // namespace

@@ -217,20 +217,13 @@ void Replacement::Finish() {
     // refused by a read-only target just as the move now was.
 }
 
-// The copy is deleted through its handle, wherever it lies now. A copy marked read-only since it
-// was made refuses that: it is cleared through the handle first.
+// The copy is deleted through its handle, wherever it lies now, also when it was marked read-only
+// since it was made.
 void Replacement::DeleteTemporary() {
     if (!temporaryFile_.valid()) {
         return;
     }
-    if (!DeleteFileByHandle(temporaryFile_.get())) {
-        FILE_BASIC_INFO basic{};
-        if (GetFileInformationByHandleEx(temporaryFile_.get(), FileBasicInfo, &basic, sizeof basic)) {
-            basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-            SetFileInformationByHandle(temporaryFile_.get(), FileBasicInfo, &basic, sizeof basic);
-        }
-        DeleteFileByHandle(temporaryFile_.get());
-    }
+    DeleteFileByHandle(temporaryFile_.get());
     temporaryFile_.reset();
     temporary_ = AnsiString();
 }
